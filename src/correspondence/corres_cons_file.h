@@ -1,0 +1,28 @@
+#pragma once
+// The marker pair file: the pair count on the first line, then one
+// "source,target" line per pair (0-based vertex indices).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+/// Why a marker pair file could not be read.
+struct gx_ConsFileError {
+  bool cannot_open = false;  ///< the file could not be opened
+  int line = 0;              ///< 1-based line of the fault (0 when not known)
+  std::string reason;        ///< one line, e.g. "expected a vertex index"
+  /// "path:line: reason", ready to print.
+  std::string message(const char* path) const;
+};
+
+/// Reads the count and that many pairs and appends them to `pairs`, in file order.
+/// Layout is free (any white space), the separator is any one non-blank character,
+/// indices may carry a sign, text after the counted pairs is ignored.
+/// A file that cannot be opened, or that is malformed or short, appends nothing,
+/// returns false and fills `error` (when given). Prints nothing.
+bool read_cons_pairs(const char* path, std::vector<std::pair<int, int>>& pairs,
+                     gx_ConsFileError* error = nullptr);
+
+/// Writes the pairs in list order. False when the file cannot be opened for
+/// writing (nothing is created then). Prints nothing.
+bool write_cons_pairs(const char* path, const std::vector<std::pair<int, int>>& pairs);

@@ -1,0 +1,176 @@
+#pragma once
+// The correspondence solver: deforms a source triangle mesh onto a target mesh
+// through marker pairs and least-squares passes, then pairs their triangles.
+//
+// The member functions are defined in one .cpp file per stage:
+//   gx_CorrespondenceData.cpp   records, set-up, saving
+//   face_frames.cpp             face frames and deformation-gradient coefficients
+//   least_squares.cpp           least-squares rows and the normal-equation solve
+//   deformation_passes.cpp      phase 1, the closest-point passes, apply_deformation
+//   triangle_correspondence.cpp the solve sequence and the triangle correspondence
+
+#include <Eigen/Core>
+#include <Eigen/SparseCore>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+/// One triangle mesh.
+struct gx_MeshData {
+  Eigen::MatrixXd V;  ///< #V by 3 vertex positions
+  Eigen::MatrixXi F;  ///< #F by 3 vertex indices (0-based rows of V)
+};
+
+/// Role of one source vertex.
+enum gx_VertexType : std::int32_t {
+  FreeVertex = 0,    ///< its position is solved for
+  MarkerVertex = 1,  ///< it is fixed onto its marker's target vertex
+};
+
+/// Classification of the source vertices, on which the unknown numbering rests.
+struct gx_VertexTypeTable {
+  int n_free = 0;    ///< number of free vertices
+  int n_marker = 0;  ///< number of marker vertices
+  /// one entry per source vertex
+  std::vector<gx_VertexType> type;
+  /// free vertex: its number among the free vertices (its column);
+  /// marker vertex: the position of its pair in the sorted marker list
+  std::vector<int> index;
+};
+
+using gx_PairList = std::vector<std::pair<int, int>>;
+using gx_Matrix34d = Eigen::Matrix<double, 3, 4>;
+using gx_Triplets = std::vector<Eigen::Triplet<double, int>>;
+/// Three vectors, one per coordinate x, y, z.
+using gx_Vectors3 = std::array<Eigen::VectorXd, 3>;
+
+class gx_CorrespondenceData {
+ public:
+  /// One entry of the triangle correspondence.
+  struct gx_TrianglePair {
+    int src_face;     ///< row of the source F
+    int tgt_face;     ///< row of the target F
+    double dist_sqr;  ///< squared distance between the two face centroids
+  };
+
+  gx_MeshData src_mesh;            ///< deformed in place by every solve step
+  gx_MeshData tgt_mesh;            ///< unchanged after set-up
+  gx_PairList corres_cons;         ///< marker pairs (source, target), ascending by source
+  gx_PairList adj_faces;           ///< source faces sharing an edge, (f1 < f2), ascending by f1
+  gx_VertexTypeTable vertex_types; ///< classification of the source vertices
+  double w_smooth = 1.0;
+  double w_identity = 0.001;
+  double w_closest_begin = 1.0;
+  double w_closest_step = 10.0;
+  double w_closest_end = 100.0;    ///< exclusive bound of the closest-point weight
+  std::vector<gx_TrianglePair> tri_pairs;  ///< appended to by every solve
+
+  gx_CorrespondenceData();
+  /// Reads both meshes (as OBJ) and the marker pair file, then classifies.
+  /// Ends the process with status 1 when the marker pair file cannot be opened.
+  gx_CorrespondenceData(const char* src_file, const char* tgt_file, const char* cons_file);
+  ~gx_CorrespondenceData();
+
+  // ---- set-up and saving -------------------------------------------------
+  /// corres_cons = a copy of pairs, sorted by source vertex (stable).
+  void set_corres_cons(const gx_PairList& pairs);
+  /// Copies a mesh in; the source is also classified and its adjacent faces listed.
+  void set_mesh(const Eigen::MatrixXd& V, const Eigen::MatrixXi& F, bool is_source);
+  void set_w_closest_end(double w);
+  /// Reads a marker pair file (nullptr: "corres.cons") into corres_cons.
+  bool load_corres_cons(const char* path);
+  /// Writes src_mesh as OBJ and reports it on standard output.
+  void save(const char* mesh_file);
+
+  // ---- the solve ---------------------------------------------------------
+  /// Phase 1, the closest-point passes and the triangle correspondence.
+  /// Returns false (after printing why) when a system cannot be solved;
+  /// src_mesh then keeps the positions it had before that system.
+  bool solve();
+
+  // ---- face frames and coefficients ----------------------------------------
+  /// frame = [v2-v1 | v3-v1 | n/sqrt(|n|)] of source face f at the current positions.
+  void face_frame(int f, Eigen::Matrix3d& frame) const;
+  /// One inverse frame per source face.
+  void compute_sinvlist(std::vector<Eigen::Matrix3d>& sinvlist) const;
+  /// One 3x4 coefficient matrix and one 3x3 constant matrix per source face.
+  void compute_transformation_coefs(const gx_MeshData& tgt_mesh, const gx_PairList& corres_cons,
+                                    const gx_VertexTypeTable& vertex_types,
+                                    const std::vector<Eigen::Matrix3d>& sinvlist,
+                                    std::vector<gx_Matrix34d>& tranformation_coefs,
+                                    std::vector<Eigen::Matrix3d>& C) const;
+
+  // ---- least-squares rows and solve ---------------------------------------
+  /// Each builder starts at row `row` and returns the row after its last one.
+  int add_smoothness_rows(const gx_PairList& adj_faces, const gx_VertexTypeTable& vertex_types,
+                          const std::vector<gx_Matrix34d>& tranformation_coefs,
+                          const std::vector<Eigen::Matrix3d>& C, gx_Triplets& trips,
+                          gx_Vectors3& b, double w, int row) const;
+  int add_identity_rows(const gx_VertexTypeTable& vertex_types,
+                        const std::vector<gx_Matrix34d>& tranformation_coefs,
+                        const std::vector<Eigen::Matrix3d>& C, gx_Triplets& trips, gx_Vectors3& b,
+                        double w, int row) const;
+  int add_closest_rows(const gx_MeshData& tgt_mesh, const gx_VertexTypeTable& vertex_types,
+                       const gx_PairList& closest_pts, gx_Triplets& trips, gx_Vectors3& b, double w,
+                       int row) const;
+  /// Smoothness then identity rows; returns the number of rows made.
+  int build_base_rows(const gx_MeshData& tgt_mesh, const gx_PairList& corres_cons,
+                      const gx_VertexTypeTable& vertex_types, const gx_PairList& adj_faces,
+                      gx_Triplets& trips, gx_Vectors3& b, double w_smooth, double w_identity) const;
+  /// Base rows, then one closest-point row per pair; returns the total.
+  int build_rows_with_closest(const gx_MeshData& tgt_mesh, const gx_PairList& corres_cons,
+                              const gx_VertexTypeTable& vertex_types, const gx_PairList& adj_faces,
+                              const gx_PairList& closest_pts, gx_Triplets& trips, gx_Vectors3& b,
+                              double w_smooth, double w_identity, double w) const;
+  /// Solves the normal equations for x, y, z with one factorization.
+  /// Returns false and leaves X as passed in when the factorization fails.
+  bool solve_least_squares(const gx_Triplets& trips, const gx_Vectors3& b, int rows,
+                           gx_Vectors3& X) const;
+
+  // ---- deformation passes -------------------------------------------------
+  bool solve_phase1();
+  bool solve_phase2();
+
+  // ---- triangle correspondence ------------------------------------------
+  void compute_triangle_correspondence();
+};
+
+// ---- functions of the solver module that take no object -------------------
+
+/// Appends the pairs of a marker pair file to `pairs`, then sorts the whole list
+/// by source vertex. False when the file cannot be opened or is malformed
+/// (then the list is unchanged and the reason is printed on standard output).
+bool read_corres_cons(const char* path, gx_PairList& pairs);
+
+/// Fills the table from pairs sorted by source vertex. A pair is skipped on its
+/// own when its source vertex repeats an earlier pair's, is negative or is not
+/// below n_vertices, or when its target vertex is negative or not below
+/// n_target_vertices.
+void classify_vertices(int n_vertices, const gx_PairList& pairs, gx_VertexTypeTable& table,
+                       int n_target_vertices = -1 /* unknown: no upper bound */);
+
+/// Appends the pairs of faces that share an edge, then sorts the list by first face.
+void adjacent_face_pairs(const Eigen::MatrixXi& F, gx_PairList& pairs);
+
+/// Appends one (low, high, face, corner) entry per face corner, then sorts.
+void build_edge_list(const Eigen::MatrixXi& F, std::vector<std::vector<int>>& TTT);
+
+/// Adds value to the entry of that column, or appends (column, value).
+void add_row_coef(std::vector<std::pair<int, double>>& row_coefs, int column, double value);
+
+/// Writes the solution X (and the marker positions) into src.V.
+void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairList& corres_cons,
+                       const gx_VertexTypeTable& vertex_types, const gx_Vectors3& X);
+
+/// False exactly when threshold > dot(N1.row(i1), N2.row(i2)).
+bool normals_agree(const Eigen::MatrixXd& N1, const Eigen::MatrixXd& N2, int i1, int i2,
+                   double threshold);
+
+void triangle_correspondence(const gx_MeshData& src, const gx_MeshData& tgt,
+                             std::vector<gx_CorrespondenceData::gx_TrianglePair>& tri_pairs);
+void match_triangles(const gx_MeshData& src, const gx_MeshData& tgt,
+                     std::vector<gx_CorrespondenceData::gx_TrianglePair>& tri_pairs);
+/// centroid = mean of the three corners of face f.
+void face_centroid(const gx_MeshData& mesh, int f, double centroid[3]);
