@@ -10,19 +10,22 @@
 struct gx_ConsFileError {
   bool cannot_open = false;  ///< the file could not be opened
   int line = 0;              ///< 1-based line of the fault (0 when not known)
-  std::string reason;        ///< one line, e.g. "expected a vertex index"
-  /// "path:line: reason", ready to print.
+  std::string reason;        ///< one line, e.g. "expected a source vertex index"
+  /// "path:line: reason" ("path: cannot open file" when it could not be opened),
+  /// one line without its line end, ready to print.
   std::string message(const char* path) const;
 };
 
 /// Reads the count and that many pairs and appends them to `pairs`, in file order.
 /// Layout is free (any white space), the separator is any one non-blank character,
-/// indices may carry a sign, text after the counted pairs is ignored.
+/// indices may carry a sign, text after the counted pairs is ignored; a count
+/// of 0 or below reads no pairs and returns true.
 /// A file that cannot be opened, or that is malformed or short, appends nothing,
 /// returns false and fills `error` (when given). Prints nothing.
 bool read_cons_pairs(const char* path, std::vector<std::pair<int, int>>& pairs,
                      gx_ConsFileError* error = nullptr);
 
-/// Writes the pairs in list order. False when the file cannot be opened for
-/// writing (nothing is created then). Prints nothing.
+/// Writes the count line, then one "source,target" line per pair in list order.
+/// False when the file cannot be opened for writing (nothing is created then)
+/// or when a write fails after opening. Prints nothing.
 bool write_cons_pairs(const char* path, const std::vector<std::pair<int, int>>& pairs);

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,8 @@ using gx_Matrix34d = Eigen::Matrix<double, 3, 4>;
 using gx_Triplets = std::vector<Eigen::Triplet<double, int>>;
 /// Three vectors, one per coordinate x, y, z.
 using gx_Vectors3 = std::array<Eigen::VectorXd, 3>;
+
+class gx_NormalEquations;
 
 class gx_CorrespondenceData {
  public:
@@ -135,6 +139,17 @@ class gx_CorrespondenceData {
 
   // ---- triangle correspondence ------------------------------------------
   void compute_triangle_correspondence();
+
+ private:
+  /// Builds and solves one system on the current source positions: the
+  /// smoothness and identity rows, plus one closest-point row of weight
+  /// w_closest per pair of closest_pts. Prints the "solve time " line on
+  /// success; returns false with a one-line reason otherwise (X unchanged).
+  bool solve_system(const gx_PairList& closest_pts, double w_closest, gx_Vectors3& X,
+                    std::string& reason);
+  /// The normal equations of the running solve: their pattern and symbolic
+  /// analysis serve every system of one solve.
+  std::shared_ptr<gx_NormalEquations> normal_eqs;
 };
 
 // ---- functions of the solver module that take no object -------------------

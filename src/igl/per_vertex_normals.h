@@ -12,8 +12,10 @@ enum PerVertexNormalsWeightingType {
 /// @param[in]  V  #V by 3 positions
 /// @param[in]  F  #F by 3 vertex indices
 /// @param[out] N  #V by 3: the normalised sum of the unit normals of the faces
-///                around each vertex (uniform: weight 1 each); a NaN row for a
-///                vertex in no face
+///                around each vertex (uniform: weight 1 each; area: weight
+///                twice the face area); a NaN row for a vertex in no face or
+///                whose face normals sum to zero. Faces with an index outside V
+///                are skipped.
 void per_vertex_normals(const Eigen::MatrixXd& V, const Eigen::MatrixXi& F,
                         PerVertexNormalsWeightingType weighting, Eigen::MatrixXd& N);
 

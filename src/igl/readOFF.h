@@ -6,6 +6,12 @@ namespace igl {
 
 /// Reads a triangle mesh from an OFF file. Polygons with more than three
 /// corners are fan-triangulated (vertex numbering unchanged).
+/// The header keyword is OFF, optionally prefixed by ST, C and N (the extra
+/// columns they announce are ignored, as are face colours); the counts may
+/// follow it on the same line; '#' starts a comment. Indices are 0-based.
+/// A file with vertices and no faces gives F 0 by 3; a file without vertices,
+/// fewer vertices or faces than announced, a face with fewer than 3 corners,
+/// an index out of range and a non-finite coordinate are failures.
 /// @param[in]  path  file to read
 /// @param[out] V     #V by 3 vertex positions
 /// @param[out] F     #F by 3 vertex indices, 0-based

@@ -4,8 +4,16 @@
 
 namespace igl {
 
-/// Reads a triangle mesh from an PLY file. Polygons with more than three
-/// corners are fan-triangulated (vertex numbering unchanged).
+/// Reads a triangle mesh from a PLY file (ascii, binary_little_endian or
+/// binary_big_endian). Polygons with more than three corners are
+/// fan-triangulated (vertex numbering unchanged).
+/// Reads x, y, z of the element "vertex" and the list vertex_indices (or
+/// vertex_index) of the element "face"; every other element and property is
+/// skipped. Errors in binary files name the element and its 0-based index
+/// ("path: face 12: reason") in place of a line.
+/// A file without a face element gives F 0 by 3; a file without vertices, a
+/// face with fewer than 3 corners, an index out of range, a non-finite
+/// coordinate and a file shorter than its header announces are failures.
 /// @param[in]  path  file to read
 /// @param[out] V     #V by 3 vertex positions
 /// @param[out] F     #F by 3 vertex indices, 0-based

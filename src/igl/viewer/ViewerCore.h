@@ -13,12 +13,20 @@ class OpenGL_state;
 /// tested without a window; only draw() and clear_framebuffers() touch OpenGL.
 class ViewerCore {
  public:
+  /// The defaults listed with the members below; viewport (0, 0, 0, 0) and
+  /// identity matrices until the first resize and draw.
   ViewerCore();
 
-  /// model_zoom and model_translation such that the bounding box of V fills the
-  /// view; an empty V changes nothing.
+  /// V #V by 3. model_translation = minus the centre of V's bounding box and
+  /// model_zoom = 2 / (its longest side), so the box spans [-1, 1] along its
+  /// longest side. An empty V (or one without 3 columns) changes nothing; when
+  /// all points coincide only the translation is set.
   void align_camera_center(const Eigen::MatrixXd& V);
-  /// view, model and proj from the camera and the viewport's aspect ratio.
+  /// view: look-at from camera_eye to camera_center with camera_up.
+  /// model: scaling by camera_zoom * model_zoom, then the trackball rotation,
+  /// applied to points already moved by model_translation.
+  /// proj: perspective (or orthographic) from camera_view_angle, camera_dnear,
+  /// camera_dfar and the viewport's aspect ratio (1 for an empty viewport).
   void compute_matrices();
   /// glClearColor(background_color) and clear of colour and depth.
   void clear_framebuffers();
@@ -27,36 +35,37 @@ class ViewerCore {
   /// then its overlay lines and points.
   void draw(ViewerData& data, OpenGL_state& opengl, bool update_matrices = true);
 
-  /// Turns the trackball to the nearest of the canonical views.
+  /// Turns the trackball to the nearest of the 24 axis-aligned orientations.
   void snap_to_canonical_quaternion();
 
   // Colours and sizes
   Eigen::Vector4f background_color;  ///< default (0.3, 0.3, 0.5, 1)
-  Eigen::Vector3f line_color;
+  Eigen::Vector3f line_color;  ///< wireframe colour, default black
   float point_size;  ///< pixels, default 30
-  float line_width;
-  Eigen::Vector3f light_position;
-  float lighting_factor;
+  float line_width;  ///< default 1 (core profiles draw wider lines as 1)
+  Eigen::Vector3f light_position;  ///< eye coordinates, default (0, 0.3, 0)
+  float lighting_factor;  ///< 0: flat diffuse colour, 1 (default): fully lit
 
   // Camera
-  Eigen::Quaternionf trackball_angle;
-  float camera_zoom;
-  float model_zoom;
-  Eigen::Vector3f model_translation;
-  float camera_view_angle;  ///< degrees
-  float camera_dnear;
-  float camera_dfar;
-  Eigen::Vector3f camera_eye;
-  Eigen::Vector3f camera_center;
-  Eigen::Vector3f camera_up;
+  Eigen::Quaternionf trackball_angle;  ///< default identity
+  float camera_zoom;                   ///< default 1 (wheel)
+  float model_zoom;                    ///< default 1 (align_camera_center)
+  Eigen::Vector3f model_translation;   ///< default 0
+  float camera_view_angle;  ///< degrees, default 45
+  float camera_dnear;       ///< default 1
+  float camera_dfar;        ///< default 100
+  Eigen::Vector3f camera_eye;     ///< default (0, 0, 5)
+  Eigen::Vector3f camera_center;  ///< default 0
+  Eigen::Vector3f camera_up;      ///< default (0, 1, 0)
 
   // Display toggles
-  bool show_faces;
-  bool show_lines;  ///< wireframe
-  bool show_overlay;
-  bool orthographic;
-  bool invert_normals;
+  bool show_faces;      ///< default true
+  bool show_lines;      ///< wireframe, default true
+  bool show_overlay;    ///< overlay lines and points, default true
+  bool orthographic;    ///< default false
+  bool invert_normals;  ///< default false
 
+  /// Redraw continuously instead of waiting for events; default false.
   bool is_animating;
 
   /// (x, y, width, height) in framebuffer pixels, origin bottom left.

@@ -1,0 +1,27 @@
+// Process entry of the correspondence viewer: command line, meshes, viewer.
+
+#include "run_settings.h"
+#include "viewer_setup.h"
+
+#include <corres_pick_plugin.h>
+#include <igl/viewer/Viewer.h>
+
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+  if (!read_command_line(argc, argv)) return 1;
+  print_run_settings();
+  if (!load_meshes()) return -2;
+
+  igl::viewer::Viewer viewer;
+  corres_pick_plugin plugin;
+  Eigen::MatrixXd axis;
+  set_up_viewer(viewer, plugin, axis);
+  if (!viewer.launch(true, false)) {
+    std::cout << "corres_viewer: no window with OpenGL 3.2 could be opened (is a display "
+                 "available?); exiting"
+              << std::endl;
+    return 1;
+  }
+  return 0;
+}
