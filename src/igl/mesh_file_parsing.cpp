@@ -1,6 +1,7 @@
 #include "mesh_file_parsing.h"
 
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +60,6 @@ bool read_file(const std::string& path, FileBytes& bytes)
     report(path, "cannot read file (" + errno_text(error) + ")");
     return false;
   }
-  { std::unique_ptr<char[]> exact(new char[used ? used : 1]); std::memcpy(exact.get(), buffer.get(), used); buffer = std::move(exact); }
   bytes.data_ = std::move(buffer);
   bytes.size_ = used;
   return true;
@@ -181,6 +181,31 @@ void clear_mesh(Eigen::MatrixXd& V, Eigen::MatrixXi& F)
 {
   V.resize(0, 3);
   F.resize(0, 3);
+}
+
+bool parse_coordinates(std::string_view& text, double xyz[3], std::string& reason)
+{
+  for (int k = 0; k < 3; ++k) {
+    const std::string_view token = next_token(text);
+    if (token.empty()) {
+      reason = "vertex has fewer than 3 coordinates";
+      return false;
+    }
+    const NumberStatus status = parse_double(token, xyz[k]);
+    if (status == NumberStatus::unreadable) {
+      reason = "unreadable number " + quoted(token);
+      return false;
+    }
+    if (status == NumberStatus::out_of_range) {
+      reason = "coordinate " + quoted(token) + " out of range";
+      return false;
+    }
+    if (!std::isfinite(xyz[k])) {
+      reason = "non-finite coordinate " + quoted(token);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace mesh_file

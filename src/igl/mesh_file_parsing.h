@@ -82,6 +82,11 @@ enum class NumberStatus { ok, unreadable, out_of_range };
 /// either way, is out_of_range.
 NumberStatus parse_double(std::string_view token, double& value);
 
+/// Takes three finite coordinates off the front of a vertex record's text.
+/// @return false with a one-line reason when a coordinate is missing,
+///         unreadable, out of range or not finite.
+bool parse_coordinates(std::string_view& text, double xyz[3], std::string& reason);
+
 /// Parses the whole token as a decimal integer with an optional '-'.
 NumberStatus parse_integer(std::string_view token, long long& value);
 

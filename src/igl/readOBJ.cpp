@@ -92,14 +92,8 @@ bool ObjParser::parse(std::string_view text)
 bool ObjParser::parse_vertex(std::string_view rest)
 {
   double c[3];
-  for (double& value : c) {
-    const std::string_view token = next_token(rest);
-    if (token.empty()) return fail("vertex has fewer than 3 coordinates");
-    const NumberStatus status = parse_double(token, value);
-    if (status == NumberStatus::unreadable) return fail("unreadable number " + quoted(token));
-    if (status == NumberStatus::out_of_range) return fail("coordinate " + quoted(token) + " out of range");
-    if (!std::isfinite(value)) return fail("non-finite coordinate " + quoted(token));
-  }
+  std::string reason;
+  if (!parse_coordinates(rest, c, reason)) return fail(reason);
   if (vertex_count() >= INT_MAX) return fail("more than " + std::to_string(INT_MAX) + " vertices");
   mesh_.add_vertex(c[0], c[1], c[2]);
   return true;

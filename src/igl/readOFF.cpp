@@ -148,14 +148,8 @@ bool OffParser::read_count(std::string_view token, const char* what, long long& 
 bool OffParser::read_vertex(std::string_view rest)
 {
   double c[3];
-  for (double& value : c) {
-    const std::string_view token = next_token(rest);
-    if (token.empty()) return fail("vertex has fewer than 3 coordinates");
-    const NumberStatus status = parse_double(token, value);
-    if (status == NumberStatus::unreadable) return fail("unreadable number " + quoted(token));
-    if (status == NumberStatus::out_of_range) return fail("coordinate " + quoted(token) + " out of range");
-    if (!std::isfinite(value)) return fail("non-finite coordinate " + quoted(token));
-  }
+  std::string reason;
+  if (!parse_coordinates(rest, c, reason)) return fail(reason);
   mesh_.add_vertex(c[0], c[1], c[2]);
   return true;
 }

@@ -19,6 +19,19 @@ namespace mesh_file_test {
 
 using Reader = bool (*)(const std::string&, Eigen::MatrixXd&, Eigen::MatrixXi&);
 
+// Removes the files made by temp_path when the test program ends.
+class TempFiles
+{
+public:
+  ~TempFiles()
+  {
+    for (const std::string& path : paths) std::remove(path.c_str());
+  }
+  std::vector<std::string> paths;
+};
+
+inline TempFiles temp_files;
+
 // A path in the test temp directory named after the running test, so that
 // tests run in parallel never share a file.
 inline std::string temp_path(const std::string& suffix)
@@ -29,7 +42,9 @@ inline std::string temp_path(const std::string& suffix)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
   static int counter = 0;
-  return testing::TempDir() + "mesh_file_" + name + "_" + std::to_string(counter++) + suffix;
+  const std::string path = testing::TempDir() + "mesh_file_" + name + "_" + std::to_string(counter++) + suffix;
+  temp_files.paths.push_back(path);
+  return path;
 }
 
 // Replaces the file at `path` with `bytes`.
