@@ -4,13 +4,14 @@
 // analysis and factorization for every system) built from the same row
 // builders.
 //
-//   solver_bench [--case cat-lion|25k|100k|400k] [--literal] [--blas-threads N]
+//   solver_bench [--case cat-lion|25k|100k|200k|300k|400k] [--literal] [--blas-threads N]
 //                [--runs R] [--compare]
 //
 // --compare runs both paths once and prints the largest vertex difference
 // relative to the bounding-box diagonal. Peak memory is that of the process,
 // so compare the paths in separate runs.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -45,7 +45,9 @@ int openblas_get_num_threads(void);
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 struct Input {
   std::string name;
@@ -69,9 +71,12 @@ bool load_case(const std::string& name, Input& in) {
   int frequency = 0;
   if (name == "25k") frequency = 29;
   if (name == "100k") frequency = 58;
+  if (name == "200k") frequency = 82;
+  if (name == "300k") frequency = 100;
   if (name == "400k") frequency = 115;
   if (frequency == 0) {
-    std::fprintf(stderr, "unknown case '%s' (cat-lion, 25k, 100k, 400k)\n", name.c_str());
+    std::fprintf(stderr, "unknown case '%s' (cat-lion, 25k, 100k, 200k, 300k, 400k)\n",
+                 name.c_str());
     return false;
   }
   using namespace generated_meshes;
@@ -137,12 +142,12 @@ bool literal_system(gx_CorrespondenceData& d, const gx_PairList* closest, double
   for (auto& v : b) v.resize(rows);
   auto t = Clock::now();
   trips.reserve(8 * static_cast<std::size_t>(rows));
-  const int made = closest == nullptr
-                       ? d.build_base_rows(d.tgt_mesh, d.corres_cons, d.vertex_types,
-                                           d.adj_faces, trips, b, d.w_smooth, d.w_identity)
-                       : d.build_rows_with_closest(d.tgt_mesh, d.corres_cons, d.vertex_types,
-                                                   d.adj_faces, *closest, trips, b, d.w_smooth,
-                                                   d.w_identity, w);
+  const int made =
+      closest == nullptr
+          ? d.build_base_rows(d.tgt_mesh, d.corres_cons, d.vertex_types, d.adj_faces, trips, b,
+                              d.w_smooth, d.w_identity)
+          : d.build_rows_with_closest(d.tgt_mesh, d.corres_cons, d.vertex_types, d.adj_faces,
+                                      *closest, trips, b, d.w_smooth, d.w_identity, w);
   row.build = since(t);
   row.rows = made;
 
@@ -292,8 +297,8 @@ void report(const std::string& title, const std::vector<Run>& runs) {
     total.solves += m.solves, total.normals_search += m.normals_search, total.apply += m.apply;
   }
   std::printf("%-7s %8s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", "all", "",
-              total.build, total.assembly, total.ata, total.pattern, total.analysis,
-              total.factor, total.solves, total.normals_search, total.sum());
+              total.build, total.assembly, total.ata, total.pattern, total.analysis, total.factor,
+              total.solves, total.normals_search, total.sum());
   std::printf("k-d tree + target normals %.3f, triangle correspondence %.3f\n",
               med([](const Run& r) { return r.tree_normals; }),
               med([](const Run& r) { return r.correspondence; }));
@@ -310,16 +315,22 @@ int main(int argc, char** argv) {
   int runs = 3, blas_threads = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--case" && i + 1 < argc) name = argv[++i];
-    else if (arg == "--literal") literal = true;
-    else if (arg == "--compare") compare = true;
-    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--blas-threads" && i + 1 < argc) blas_threads = std::atoi(argv[++i]);
+    if (arg == "--case" && i + 1 < argc)
+      name = argv[++i];
+    else if (arg == "--literal")
+      literal = true;
+    else if (arg == "--compare")
+      compare = true;
+    else if (arg == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--blas-threads" && i + 1 < argc)
+      blas_threads = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr,
-                   "usage: %s [--case cat-lion|25k|100k|400k] [--literal] [--compare] "
-                   "[--runs R] [--blas-threads N (0: the solver's own choice, -1: the BLAS default)]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--case cat-lion|25k|100k|200k|300k|400k] [--literal] [--compare] "
+          "[--runs R] [--blas-threads N (0: the solver's own choice, -1: the BLAS default)]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -330,10 +341,11 @@ int main(int argc, char** argv) {
     set_up(in, d);
     return d.vertex_types.n_free + static_cast<int>(d.src_mesh.F.rows());
   }();
-  std::printf("case %s: %d source vertices, %d source faces, %d target vertices, %d markers, "
-              "%d unknowns\n",
-              name.c_str(), static_cast<int>(in.src.V.rows()), static_cast<int>(in.src.F.rows()),
-              static_cast<int>(in.tgt.V.rows()), static_cast<int>(in.pairs.size()), unknowns);
+  std::printf(
+      "case %s: %d source vertices, %d source faces, %d target vertices, %d markers, "
+      "%d unknowns\n",
+      name.c_str(), static_cast<int>(in.src.V.rows()), static_cast<int>(in.src.F.rows()),
+      static_cast<int>(in.tgt.V.rows()), static_cast<int>(in.pairs.size()), unknowns);
 
   if (compare) {
     gx_CorrespondenceData a, b;
@@ -352,9 +364,10 @@ int main(int argc, char** argv) {
     }
     const double diagonal = generated_meshes::bounding_box_diagonal(plain.V);
     const double diff = (plain.V - fast.V).rowwise().norm().maxCoeff();
-    std::printf("largest vertex difference %.3e = %.3e of the bounding-box diagonal (%.4f); "
-                "triangle pairs %zu / %zu\n",
-                diff, diff / diagonal, diagonal, a.tri_pairs.size(), b.tri_pairs.size());
+    std::printf(
+        "largest vertex difference %.3e = %.3e of the bounding-box diagonal (%.4f); "
+        "triangle pairs %zu / %zu\n",
+        diff, diff / diagonal, diagonal, a.tri_pairs.size(), b.tri_pairs.size());
     return 0;
   }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The closest-point search of the deformation passes.
 
-#include <nanoflann.hpp>
-
 #include <Eigen/Core>
+#include <nanoflann.hpp>
 
 #include "gx_CorrespondenceData.h"
 

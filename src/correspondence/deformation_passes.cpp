@@ -65,7 +65,7 @@ void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairLi
       const int t = corres_cons[index].second;
       if (t < 0 || t >= tgt.V.rows()) continue;
       src.V.row(i) = tgt.V.row(t);
-    } else {
+    } else if (index >= 0 && index < X[0].size()) {
       for (int k = 0; k < 3; ++k) src.V(i, k) = X[k](index);
     }
   }
@@ -183,8 +183,8 @@ bool gx_CorrespondenceData::solve_phase2() {
 
     closest_pts.clear();
     start = Clock::now();
-    igl::per_vertex_normals(src_mesh.V, src_mesh.F,
-                            igl::PER_VERTEX_NORMALS_WEIGHTING_TYPE_UNIFORM, sN);
+    igl::per_vertex_normals(src_mesh.V, src_mesh.F, igl::PER_VERTEX_NORMALS_WEIGHTING_TYPE_UNIFORM,
+                            sN);
     if (times != nullptr) times->normals = seconds_since(start);
     start = Clock::now();
     find_closest_points(mat_index.get(), tN, src_mesh, vertex_types, sN, closest_pts);

@@ -3,6 +3,7 @@
 #include "gx_CorrespondenceData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -135,27 +136,45 @@ void classify_vertices(int n_vertices, const gx_PairList& pairs, gx_VertexTypeTa
   table.n_marker = n_marker;
 }
 
-void build_edge_list(const Eigen::MatrixXi& F, std::vector<std::vector<int>>& TTT) {
+namespace {
+
+/// (low vertex, high vertex, face, corner) of one face corner's edge.
+using EdgeEntry = std::array<int, 4>;
+
+/// One entry per face corner, sorted lexicographically: the entries of one
+/// undirected edge stand together, ordered by face and then corner.
+void sorted_edge_entries(const Eigen::MatrixXi& F, std::vector<EdgeEntry>& entries) {
   const int rows = static_cast<int>(F.rows());
   const int cols = static_cast<int>(F.cols());
-  TTT.reserve(TTT.size() + static_cast<std::size_t>(rows) * cols);
+  entries.reserve(static_cast<std::size_t>(rows) * cols);
   for (int f = 0; f < rows; ++f) {
     for (int i = 0; i < cols; ++i) {
       const int a = F(f, i);
       const int b = F(f, (i + 1) % cols);
-      TTT.push_back({std::min(a, b), std::max(a, b), f, i});
+      entries.push_back({std::min(a, b), std::max(a, b), f, i});
     }
   }
+  std::sort(entries.begin(), entries.end());
+}
+
+}  // namespace
+
+void build_edge_list(const Eigen::MatrixXi& F, std::vector<std::vector<int>>& TTT) {
+  std::vector<EdgeEntry> entries;
+  sorted_edge_entries(F, entries);
+  TTT.reserve(TTT.size() + entries.size());
+  for (const EdgeEntry& e : entries) TTT.emplace_back(e.begin(), e.end());
   std::sort(TTT.begin(), TTT.end());
 }
 
+// Same edge list as build_edge_list, held flat: no allocation per face corner.
 void adjacent_face_pairs(const Eigen::MatrixXi& F, gx_PairList& pairs) {
-  std::vector<std::vector<int>> TTT;
-  build_edge_list(F, TTT);
+  std::vector<EdgeEntry> TTT;
+  sorted_edge_entries(F, TTT);
   pairs.reserve(pairs.size() + static_cast<std::size_t>(F.rows()) * 3 / 2);
   for (std::size_t i = 1; i < TTT.size(); ++i) {
-    const std::vector<int>& r1 = TTT[i - 1];
-    const std::vector<int>& r2 = TTT[i];
+    const EdgeEntry& r1 = TTT[i - 1];
+    const EdgeEntry& r2 = TTT[i];
     if (r1[0] == r2[0] && r1[1] == r2[1] && r1[2] != r2[2]) pairs.emplace_back(r1[2], r2[2]);
   }
   stable_sort_by_first(pairs);

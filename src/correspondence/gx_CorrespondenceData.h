@@ -95,11 +95,18 @@ class gx_CorrespondenceData {
   bool solve();
 
   // ---- face frames and coefficients ----------------------------------------
-  /// frame = [v2-v1 | v3-v1 | n/sqrt(|n|)] of source face f at the current positions.
+  /// frame = [v2-v1 | v3-v1 | n/sqrt(|n|)] (3x3, columns) of source face f at
+  /// the current positions, n = (v2-v1) x (v3-v1); a zero-area face gets a zero
+  /// third column. f must be a row of src_mesh.F.
   void face_frame(int f, Eigen::Matrix3d& frame) const;
-  /// One inverse frame per source face.
+  /// sinvlist = one inverse frame (3x3) per source face (#F entries). A
+  /// degenerate face (twice its area at most 1e-10 times its longest edge
+  /// squared) gets the zero matrix, which marks it for the row builders.
   void compute_sinvlist(std::vector<Eigen::Matrix3d>& sinvlist) const;
-  /// One 3x4 coefficient matrix and one 3x3 constant matrix per source face.
+  /// One 3x4 coefficient matrix Q (column p for slot p; zero for a marker
+  /// slot) and one 3x3 constant matrix C (the marker positions moved to the
+  /// right-hand side) per source face, #F entries each. A degenerate face gets
+  /// zero matrices. Every marker vertex's pair must name a row of tgt_mesh.V.
   void compute_transformation_coefs(const gx_MeshData& tgt_mesh, const gx_PairList& corres_cons,
                                     const gx_VertexTypeTable& vertex_types,
                                     const std::vector<Eigen::Matrix3d>& sinvlist,
@@ -107,7 +114,12 @@ class gx_CorrespondenceData {
                                     std::vector<Eigen::Matrix3d>& C) const;
 
   // ---- least-squares rows and solve ---------------------------------------
-  /// Each builder starts at row `row` and returns the row after its last one.
+  /// Each builder starts at row `row`, appends the entries of its rows to
+  /// `trips`, writes all three right-hand sides b[k] of each of its rows and
+  /// returns the row after its last one. Smoothness: 3 rows per pair of
+  /// adj_faces (empty rows for a pair with a degenerate face). Identity: 3
+  /// rows per face (a degenerate face holds only its extra vertex, at the
+  /// origin). Closest point: 1 row per pair of closest_pts (free vertices).
   int add_smoothness_rows(const gx_PairList& adj_faces, const gx_VertexTypeTable& vertex_types,
                           const std::vector<gx_Matrix34d>& tranformation_coefs,
                           const std::vector<Eigen::Matrix3d>& C, gx_Triplets& trips,
@@ -128,16 +140,27 @@ class gx_CorrespondenceData {
                               const gx_VertexTypeTable& vertex_types, const gx_PairList& adj_faces,
                               const gx_PairList& closest_pts, gx_Triplets& trips, gx_Vectors3& b,
                               double w_smooth, double w_identity, double w) const;
-  /// Solves the normal equations for x, y, z with one factorization.
-  /// Returns false and leaves X as passed in when the factorization fails.
+  /// Solves the normal equations AᵀA X[k] = Aᵀb[k] (A: rows by n_free + #F,
+  /// from trips) for x, y, z with one factorization and prints the "solve time "
+  /// line. Returns false, prints nothing and leaves X as passed in when the
+  /// factorization fails or the solution is not finite (a singular system).
   bool solve_least_squares(const gx_Triplets& trips, const gx_Vectors3& b, int rows,
                            gx_Vectors3& X) const;
 
   // ---- deformation passes -------------------------------------------------
+  /// Phase 1: smoothness and identity rows with the markers fixed, solved
+  /// once and applied to src_mesh. Checks first that the input can be read
+  /// and that every free vertex's position is determined (it lies in a face
+  /// and its part of the mesh holds a marker). False after one line "solve
+  /// failed in phase 1: reason" on standard output; src_mesh then unchanged.
   bool solve_phase1();
+  /// Phase 2: the closest-point passes, weights w_closest_begin, + step, ...
+  /// while below w_closest_end. False after one "solve failed in phase 2 ..."
+  /// line; src_mesh then keeps the positions of the last successful pass.
   bool solve_phase2();
 
   // ---- triangle correspondence ------------------------------------------
+  /// Appends the triangle correspondence of src_mesh and tgt_mesh to tri_pairs.
   void compute_triangle_correspondence();
 
  private:
@@ -175,7 +198,9 @@ void build_edge_list(const Eigen::MatrixXi& F, std::vector<std::vector<int>>& TT
 /// Adds value to the entry of that column, or appends (column, value).
 void add_row_coef(std::vector<std::pair<int, double>>& row_coefs, int column, double value);
 
-/// Writes the solution X (and the marker positions) into src.V.
+/// Writes the solution X (X[k]: at least n_free entries) into the free rows of
+/// src.V and puts every marker vertex on its target vertex. A solution with
+/// fewer entries (an empty one after a failed solve) changes nothing.
 void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairList& corres_cons,
                        const gx_VertexTypeTable& vertex_types, const gx_Vectors3& X);
 
@@ -183,8 +208,15 @@ void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairLi
 bool normals_agree(const Eigen::MatrixXd& N1, const Eigen::MatrixXd& N2, int i1, int i2,
                    double threshold);
 
+/// match_triangles of the same arguments.
 void triangle_correspondence(const gx_MeshData& src, const gx_MeshData& tgt,
                              std::vector<gx_CorrespondenceData::gx_TrianglePair>& tri_pairs);
+/// For each target face in order: searches the 5, 10, 20, ... source faces
+/// with the nearest centroids until one of them passes normals_agree (face
+/// normals, 1e-4) or all were searched, and appends every passing one of the
+/// last search, nearest first. A target face that no source face passes with
+/// (a zero-area face, for instance) gets no pair; meshes without faces or with
+/// a face index outside their V give none.
 void match_triangles(const gx_MeshData& src, const gx_MeshData& tgt,
                      std::vector<gx_CorrespondenceData::gx_TrianglePair>& tri_pairs);
 /// centroid = mean of the three corners of face f.

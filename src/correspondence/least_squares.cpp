@@ -124,10 +124,10 @@ int gx_CorrespondenceData::build_base_rows(const gx_MeshData& tgt_mesh,
   std::vector<gx_Matrix34d> tranformation_coefs;
   std::vector<Eigen::Matrix3d> C;
   compute_sinvlist(sinvlist);
-  compute_transformation_coefs(tgt_mesh, corres_cons, vertex_types, sinvlist,
-                               tranformation_coefs, C);
-  int row = add_smoothness_rows(adj_faces, vertex_types, tranformation_coefs, C, trips, b,
-                                w_smooth, 0);
+  compute_transformation_coefs(tgt_mesh, corres_cons, vertex_types, sinvlist, tranformation_coefs,
+                               C);
+  int row =
+      add_smoothness_rows(adj_faces, vertex_types, tranformation_coefs, C, trips, b, w_smooth, 0);
   row = add_identity_rows(vertex_types, tranformation_coefs, C, trips, b, w_identity, row);
   return row;
 }

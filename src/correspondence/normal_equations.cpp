@@ -17,12 +17,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 gx_NormalEquations::gx_NormalEquations() {
   cholmod_start(&common);
   common.print = 0;  // CHOLMOD prints nothing; failures come back as a reason
-  // The analysis is made once and serves every system of a solve, so it can
-  // afford to try both orderings and keep the one with less fill (nested
-  // dissection wins on all but small meshes).
-  common.nmethods = 2;
-  common.method[0].ordering = CHOLMOD_AMD;
-  common.method[1].ordering = CHOLMOD_METIS;
+  // The ordering is CHOLMOD's own choice (AMD, and METIS when AMD leaves much
+  // fill, as it does from about 100k unknowns on these systems).
   // Larger supernodes (more relaxed amalgamation than CHOLMOD's default) make
   // the dense kernels of the numeric factorization faster on these systems.
   for (int i = 0; i < 3; ++i) {
@@ -43,10 +39,9 @@ void gx_NormalEquations::free_factor() {
 
 bool gx_NormalEquations::set_structure(const Eigen::MatrixXi& F, const gx_PairList& adj_faces,
                                        const gx_VertexTypeTable& vertex_types) {
-  const bool same = !column_start.empty() && faces.rows() == F.rows() &&
-                    faces.cols() == F.cols() && faces == F && face_pairs == adj_faces &&
-                    types == vertex_types.type && indices == vertex_types.index &&
-                    n_free == vertex_types.n_free;
+  const bool same = !column_start.empty() && faces.rows() == F.rows() && faces.cols() == F.cols() &&
+                    faces == F && face_pairs == adj_faces && types == vertex_types.type &&
+                    indices == vertex_types.index && n_free == vertex_types.n_free;
   if (same) return true;
   faces = F;
   face_pairs = adj_faces;
@@ -119,9 +114,14 @@ void gx_NormalEquations::build_pattern() {
       for (int t = s; t < g.n_local; ++t) visit(cols[s], cols[t]);
     }
   };
-  auto count_entry = [&](int a, int b) { ++count[std::min(a, b) + 1]; };
-  for (std::size_t i = 0; i < n_pairs; ++i) for_each_product(pair_groups[i], &pair_cols[8 * i], count_entry);
-  for (int f = 0; f < n_faces; ++f) for_each_product(face_groups[f], &face_cols[4 * static_cast<std::size_t>(f)], count_entry);
+  auto for_every_group = [&](auto&& visit) {
+    for (std::size_t i = 0; i < n_pairs; ++i)
+      for_each_product(pair_groups[i], &pair_cols[8 * i], visit);
+    for (int f = 0; f < n_faces; ++f) {
+      for_each_product(face_groups[f], &face_cols[4 * static_cast<std::size_t>(f)], visit);
+    }
+  };
+  for_every_group([&](int a, int b) { ++count[std::min(a, b) + 1]; });
   for (int u = 0; u < n_unknowns; ++u) ++count[u + 1];  // the diagonal
   for (int u = 0; u < n_unknowns; ++u) count[u + 1] += count[u];
 
@@ -130,27 +130,32 @@ void gx_NormalEquations::build_pattern() {
   auto put_entry = [&](int a, int b) {
     candidates[static_cast<std::size_t>(fill[std::min(a, b)]++)] = std::max(a, b);
   };
-  for (std::size_t i = 0; i < n_pairs; ++i) for_each_product(pair_groups[i], &pair_cols[8 * i], put_entry);
-  for (int f = 0; f < n_faces; ++f) for_each_product(face_groups[f], &face_cols[4 * static_cast<std::size_t>(f)], put_entry);
+  for_every_group(put_entry);
   for (int u = 0; u < n_unknowns; ++u) put_entry(u, u);
 
+  // Sorted and made unique column by column, compacted in place.
   column_start.assign(static_cast<std::size_t>(n_unknowns) + 1, 0);
-  row_index.clear();
+  auto out = candidates.begin();
   for (int u = 0; u < n_unknowns; ++u) {
-    auto first = candidates.begin() + count[u];
+    const auto first = candidates.begin() + count[u];
     auto last = candidates.begin() + count[u + 1];
     std::sort(first, last);
     last = std::unique(first, last);
-    row_index.insert(row_index.end(), first, last);
-    column_start[u + 1] = static_cast<int>(row_index.size());
+    for (auto it = first; it != last; ++it) *out++ = *it;  // never ahead of `it`
+    column_start[u + 1] = static_cast<int>(out - candidates.begin());
   }
+  candidates.resize(static_cast<std::size_t>(out - candidates.begin()));
+  row_index.assign(candidates.begin(), candidates.end());
   std::vector<int>().swap(candidates);
-  row_index.shrink_to_fit();
   values.assign(row_index.size(), 0.0);
   rhs.assign(3 * static_cast<std::size_t>(n_unknowns), 0.0);
 
   // The place of every product of a group in `values`.
+  std::size_t n_places = 0;
+  for (const Group& g : pair_groups) n_places += g.n_local * (g.n_local + 1) / 2;
+  for (const Group& g : face_groups) n_places += g.n_local * (g.n_local + 1) / 2;
   places.clear();
+  places.reserve(n_places);
   auto place_of = [&](int a, int b) {
     const int column = std::min(a, b), row = std::max(a, b);
     const auto first = row_index.begin() + column_start[column];
@@ -165,7 +170,6 @@ void gx_NormalEquations::build_pattern() {
     face_groups[f].first_pos = static_cast<int>(places.size());
     for_each_product(face_groups[f], &face_cols[4 * static_cast<std::size_t>(f)], place_of);
   }
-  places.shrink_to_fit();
 }
 
 void gx_NormalEquations::clear_values() {

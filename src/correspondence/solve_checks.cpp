@@ -47,7 +47,8 @@ int find_root(std::vector<int>& parent, int v) {
 }  // namespace
 
 bool check_solve_input(const gx_CorrespondenceData& data, std::string& reason) {
-  if (!check_mesh(data.src_mesh, "source", reason) || !check_mesh(data.tgt_mesh, "target", reason)) {
+  if (!check_mesh(data.src_mesh, "source", reason) ||
+      !check_mesh(data.tgt_mesh, "target", reason)) {
     return false;
   }
   const gx_VertexTypeTable& table = data.vertex_types;

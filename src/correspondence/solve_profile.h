@@ -21,10 +21,10 @@ struct gx_SystemTimes {
 
 /// Stage times of one solve.
 struct gx_SolveProfile {
-  std::vector<gx_SystemTimes> systems;  ///< phase 1, then one per pass
-  double target_tree_and_normals = 0.0; ///< k-d tree and normals of the target
+  std::vector<gx_SystemTimes> systems;   ///< phase 1, then one per pass
+  double target_tree_and_normals = 0.0;  ///< k-d tree and normals of the target
   double triangle_correspondence = 0.0;
-  double total = 0.0;                   ///< the whole solve
+  double total = 0.0;  ///< the whole solve
   /// In: BLAS threads to use; 0 lets the solver choose, below 0 leaves the
   /// BLAS as it is. Out: the count asked for.
   int blas_threads = 0;

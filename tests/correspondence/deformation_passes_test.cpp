@@ -19,14 +19,14 @@ TEST(NormalsAgree, FalseExactlyWhenTheThresholdExceedsTheDotProduct) {
   auto unit_at = [](double d) { return Eigen::RowVector3d(d, std::sqrt(1.0 - d * d), 0.0); };
   const Eigen::RowVector3d x(1, 0, 0);
   const Case cases[] = {
-      {x, x, true},                                   // same direction
-      {x, unit_at(1e-4), true},                       // exactly at the threshold
-      {x, unit_at(1.01e-4), true},                    // just above
-      {x, unit_at(0.99e-4), false},                   // just below
-      {x, Eigen::RowVector3d(0, 1, 0), false},        // right angle
-      {x, -x, false},                                 // opposite
-      {x, Eigen::RowVector3d::Zero(), false},         // a zero normal never passes
-      {x, Eigen::RowVector3d(nan, nan, nan), true},   // NaN always passes
+      {x, x, true},                                  // same direction
+      {x, unit_at(1e-4), true},                      // exactly at the threshold
+      {x, unit_at(1.01e-4), true},                   // just above
+      {x, unit_at(0.99e-4), false},                  // just below
+      {x, Eigen::RowVector3d(0, 1, 0), false},       // right angle
+      {x, -x, false},                                // opposite
+      {x, Eigen::RowVector3d::Zero(), false},        // a zero normal never passes
+      {x, Eigen::RowVector3d(nan, nan, nan), true},  // NaN always passes
       {Eigen::RowVector3d(nan, 0, 0), -x, true},
   };
   for (const Case& c : cases) {

@@ -19,13 +19,13 @@ namespace generated_meshes {
 /// 20·f² faces, outward orientation, one closed component.
 inline gx_MeshData geodesic_sphere(int frequency) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-  const double ico_v[12][3] = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0},
-                               {0, -1, t}, {0, 1, t},  {0, -1, -t}, {0, 1, -t},
-                               {t, 0, -1}, {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
-  const int ico_f[20][3] = {{0, 11, 5}, {0, 5, 1},   {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
-                            {1, 5, 9},  {5, 11, 4},  {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-                            {3, 9, 4},  {3, 4, 2},   {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
-                            {4, 9, 5},  {2, 4, 11},  {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+  const double ico_v[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                               {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                               {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  const int ico_f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                            {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                            {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                            {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
   const int n = frequency;
   std::vector<Eigen::Vector3d> points;
   std::map<std::array<int, 3>, int> shared;  // corners and edge points, by their grid key
@@ -42,7 +42,10 @@ inline gx_MeshData geodesic_sphere(int frequency) {
       int a = -1, b = -1;
       for (int c = 0; c < 3; ++c) {
         if (weight[c] == 0) continue;
-        if (a < 0) a = c; else b = c;
+        if (a < 0)
+          a = c;
+        else
+          b = c;
       }
       if (corner[a] > corner[b]) std::swap(a, b);
       key = {corner[a], corner[b], weight[b]};
@@ -55,7 +58,8 @@ inline gx_MeshData geodesic_sphere(int frequency) {
     }
     Eigen::Vector3d p = Eigen::Vector3d::Zero();
     for (int c = 0; c < 3; ++c) {
-      p += weight[c] * Eigen::Vector3d(ico_v[corner[c]][0], ico_v[corner[c]][1], ico_v[corner[c]][2]);
+      p += weight[c] *
+           Eigen::Vector3d(ico_v[corner[c]][0], ico_v[corner[c]][1], ico_v[corner[c]][2]);
     }
     points.push_back(p.normalized());
     const int id = static_cast<int>(points.size()) - 1;

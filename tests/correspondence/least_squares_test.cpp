@@ -168,7 +168,8 @@ TEST(BaseRows, CountsAndOrderOfTheBlocks) {
     gx_PairList closest;
     int rows;
   };
-  const Case cases[] = {{true, {}, 3 * (1 + 2)}, {false, {}, 3 * 2}, {true, {{3, 1}, {1, 0}}, 3 * 3 + 2}};
+  const Case cases[] = {
+      {true, {}, 3 * (1 + 2)}, {false, {}, 3 * 2}, {true, {{3, 1}, {1, 0}}, 3 * 3 + 2}};
   for (const Case& c : cases) {
     d.adj_faces = c.with_pairs ? gx_PairList{{0, 1}} : gx_PairList{};
     gx_Triplets trips;
@@ -197,8 +198,8 @@ TEST(DegenerateFaceRows, PairsStayEmptyAndTheIdentityRowsOnlyHoldTheExtraVertex)
   ASSERT_TRUE(coefs_mark_degenerate_face(c.Q[1]));
   gx_Triplets trips;
   gx_Vectors3 b = sized(9);
-  const int rows = d.build_base_rows(d.tgt_mesh, d.corres_cons, d.vertex_types, d.adj_faces,
-                                     trips, b, 1.0, 0.01);
+  const int rows = d.build_base_rows(d.tgt_mesh, d.corres_cons, d.vertex_types, d.adj_faces, trips,
+                                     b, 1.0, 0.01);
   EXPECT_EQ(rows, 9);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(entries_in_row(trips, r), 0);
   EXPECT_EQ(entries_in_row(trips, 6), 1);
@@ -274,8 +275,8 @@ TEST(SolveLeastSquares, ASingularSystemGivesNoSolutionAndNoTimeLine) {
   gx_Vectors3 b;
   const int rows = 3 * static_cast<int>(s.d.adj_faces.size() + s.d.src_mesh.F.rows());
   for (auto& v : b) v.resize(rows);
-  s.d.build_base_rows(s.d.tgt_mesh, s.d.corres_cons, s.d.vertex_types, s.d.adj_faces, trips, b,
-                      1.0, 0.001);
+  s.d.build_base_rows(s.d.tgt_mesh, s.d.corres_cons, s.d.vertex_types, s.d.adj_faces, trips, b, 1.0,
+                      0.001);
   gx_Vectors3 X;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(s.d.solve_least_squares(trips, b, rows, X));

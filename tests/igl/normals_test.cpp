@@ -63,6 +63,13 @@ TEST_F(NormalsFixture, VertexNormalsAverageFaceNormalsWithEqualWeights) {
   EXPECT_TRUE(N.row(6).array().isNaN().all()) << N.row(6);
 }
 
+TEST_F(NormalsFixture, AreaWeightingWeighsEachFaceByTwiceItsArea) {
+  Eigen::MatrixXd N;
+  igl::per_vertex_normals(V, F, igl::PER_VERTEX_NORMALS_WEIGHTING_TYPE_AREA, N);
+  // vertex 0: faces 0 and 1 (weight 1 each, +z), face 3 (weight 5, +y)
+  EXPECT_TRUE(N.row(0).isApprox(Eigen::RowVector3d(0, 5, 2) / std::sqrt(29.0))) << N.row(0);
+}
+
 TEST_F(NormalsFixture, AFaceWithAnIndexOutsideVIsSkipped) {
   F.conservativeResize(5, 3);
   F.row(4) << 0, 1, 70;
