@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libeigen3-dev libsuitesparse-dev libopenblas-dev libmetis-dev libnanoflann-dev
-  libglfw3-dev libglew-dev libimgui-dev libgl1-mesa-dev libgl1-mesa-dri
+  libglfw3-dev libglew-dev libimgui-dev libstb-dev libgl1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps
 )

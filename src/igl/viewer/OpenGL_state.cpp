@@ -61,8 +61,8 @@ void main() {
   if (nl < 0.0) { n = -n; nl = -nl; }
   vec3 r = reflect(-l, n);
   vec3 v = normalize(-position_eye);
-  float spec = pow(max(dot(r, v), 0.0), 35.0);
-  vec3 lit = ka + kd * nl + ks * spec;
+  float specular_term = pow(max(dot(r, v), 0.0), 35.0);
+  vec3 lit = ka + kd * nl + ks * specular_term;
   out_color = vec4(mix(kd, lit, lighting_factor), 1.0);
 }
 )";
