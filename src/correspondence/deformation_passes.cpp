@@ -79,12 +79,9 @@ bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double 
   if (!normal_eqs) normal_eqs = std::make_shared<gx_NormalEquations>();
 
   auto start = Clock::now();
-  std::vector<Eigen::Matrix3d> sinvlist;
   std::vector<gx_Matrix34d> tranformation_coefs;
   std::vector<Eigen::Matrix3d> C;
-  compute_sinvlist(sinvlist);
-  compute_transformation_coefs(tgt_mesh, corres_cons, vertex_types, sinvlist, tranformation_coefs,
-                               C);
+  face_coefficients(tgt_mesh, corres_cons, vertex_types, tranformation_coefs, C);
   if (times != nullptr) {
     times->coefficients = seconds_since(start);
     times->rows = 3 * static_cast<int>(adj_faces.size() + src_mesh.F.rows()) +

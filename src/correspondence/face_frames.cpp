@@ -82,3 +82,14 @@ void gx_CorrespondenceData::compute_transformation_coefs(
     C[f] = K;
   }
 }
+
+void gx_CorrespondenceData::face_coefficients(const gx_MeshData& tgt_mesh,
+                                              const gx_PairList& corres_cons,
+                                              const gx_VertexTypeTable& vertex_types,
+                                              std::vector<gx_Matrix34d>& tranformation_coefs,
+                                              std::vector<Eigen::Matrix3d>& C) const {
+  std::vector<Eigen::Matrix3d> sinvlist;
+  compute_sinvlist(sinvlist);
+  compute_transformation_coefs(tgt_mesh, corres_cons, vertex_types, sinvlist, tranformation_coefs,
+                               C);
+}

@@ -164,6 +164,12 @@ class gx_CorrespondenceData {
   void compute_triangle_correspondence();
 
  private:
+  /// compute_sinvlist, then compute_transformation_coefs: the per-face
+  /// matrices of one system, from the current source positions.
+  void face_coefficients(const gx_MeshData& tgt_mesh, const gx_PairList& corres_cons,
+                         const gx_VertexTypeTable& vertex_types,
+                         std::vector<gx_Matrix34d>& tranformation_coefs,
+                         std::vector<Eigen::Matrix3d>& C) const;
   /// Builds and solves one system on the current source positions: the
   /// smoothness and identity rows, plus one closest-point row of weight
   /// w_closest per pair of closest_pts. Prints the "solve time " line on

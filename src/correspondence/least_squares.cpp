@@ -120,12 +120,9 @@ int gx_CorrespondenceData::build_base_rows(const gx_MeshData& tgt_mesh,
                                            const gx_PairList& adj_faces, gx_Triplets& trips,
                                            gx_Vectors3& b, double w_smooth,
                                            double w_identity) const {
-  std::vector<Eigen::Matrix3d> sinvlist;
   std::vector<gx_Matrix34d> tranformation_coefs;
   std::vector<Eigen::Matrix3d> C;
-  compute_sinvlist(sinvlist);
-  compute_transformation_coefs(tgt_mesh, corres_cons, vertex_types, sinvlist, tranformation_coefs,
-                               C);
+  face_coefficients(tgt_mesh, corres_cons, vertex_types, tranformation_coefs, C);
   int row =
       add_smoothness_rows(adj_faces, vertex_types, tranformation_coefs, C, trips, b, w_smooth, 0);
   row = add_identity_rows(vertex_types, tranformation_coefs, C, trips, b, w_identity, row);
