@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "degenerate_faces.h"
+#include "face_coefficients.h"
 #include "gx_CorrespondenceData.h"
 
 namespace {
@@ -23,18 +24,6 @@ gx_CorrespondenceData one_face(double scale, int marker_slot = -1,
   d.corres_cons = pairs;
   classify_vertices(3, pairs, d.vertex_types, 1);
   return d;
-}
-
-struct Coefs {
-  std::vector<Eigen::Matrix3d> sinvlist, C;
-  std::vector<gx_Matrix34d> Q;
-};
-
-Coefs coefs_of(const gx_CorrespondenceData& d) {
-  Coefs c;
-  d.compute_sinvlist(c.sinvlist);
-  d.compute_transformation_coefs(d.tgt_mesh, d.corres_cons, d.vertex_types, c.sinvlist, c.Q, c.C);
-  return c;
 }
 
 TEST(FaceFrames, UnitFaceHasIdentityFrameAndPlainCoefficients) {

@@ -7,6 +7,7 @@
 
 #include "degenerate_faces.h"
 #include "generated_meshes.h"
+#include "face_coefficients.h"
 #include "gx_CorrespondenceData.h"
 #include "normal_equations.h"
 
@@ -42,18 +43,6 @@ gx_CorrespondenceData two_faces(const gx_PairList& markers) {
   classify_vertices(4, markers, d.vertex_types, 4);
   d.adj_faces = {{0, 1}};
   return d;
-}
-
-struct Coefs {
-  std::vector<Eigen::Matrix3d> sinvlist, C;
-  std::vector<gx_Matrix34d> Q;
-};
-
-Coefs coefs_of(const gx_CorrespondenceData& d) {
-  Coefs c;
-  d.compute_sinvlist(c.sinvlist);
-  d.compute_transformation_coefs(d.tgt_mesh, d.corres_cons, d.vertex_types, c.sinvlist, c.Q, c.C);
-  return c;
 }
 
 gx_Vectors3 sized(int rows) {

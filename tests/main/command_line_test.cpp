@@ -2,6 +2,7 @@
 
 #include "load_mesh.h"
 #include "run_settings.h"
+#include "saved_run_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,10 @@ namespace {
 const char* const kUsage =
     "the command format should be : programName src_file tgt_file cons_file\n";
 
-/// Saves the run settings before a test and puts them back after it.
+/// Puts the run settings back after each test.
 class RunSettings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kept_src = src_file;
-    kept_tgt = tgt_file;
-    kept_cons = cons_file;
-    kept_w = w_closest_end;
-  }
-  void TearDown() override {
-    src_file = kept_src;
-    tgt_file = kept_tgt;
-    cons_file = kept_cons;
-    w_closest_end = kept_w;
-  }
-  std::string kept_src, kept_tgt, kept_cons;
-  double kept_w = 0;
+  SavedRunSettings saved;
 };
 
 struct CommandLineCase {

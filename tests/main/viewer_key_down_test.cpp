@@ -4,6 +4,7 @@
 #include "load_mesh.h"
 #include "run_program.h"
 #include "run_settings.h"
+#include "saved_run_settings.h"
 #include "viewer_key_down.h"
 #include "viewer_setup.h"
 
@@ -33,10 +34,6 @@ bool file_exists(const std::string& path) {
 class KeyCallback : public ::testing::Test {
  protected:
   void SetUp() override {
-    kept_src = src_file;
-    kept_tgt = tgt_file;
-    kept_cons = cons_file;
-    kept_w = w_closest_end;
     char buf[4096];
     ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
     kept_cwd = buf;
@@ -58,10 +55,6 @@ class KeyCallback : public ::testing::Test {
 
   void TearDown() override {
     ASSERT_EQ(chdir(kept_cwd.c_str()), 0);
-    src_file = kept_src;
-    tgt_file = kept_tgt;
-    cons_file = kept_cons;
-    w_closest_end = kept_w;
   }
 
   /// The viewer as the program prepares it; output of the set-up is dropped.
@@ -74,8 +67,8 @@ class KeyCallback : public ::testing::Test {
   /// Presses a key the way the viewer does: callback first, then the plugins.
   bool press(unsigned char key) { return viewer.callback_key_down(viewer, key, 0); }
 
-  std::string kept_src, kept_tgt, kept_cons, kept_cwd, dir;
-  double kept_w = 0;
+  SavedRunSettings saved;
+  std::string kept_cwd, dir;
   igl::viewer::Viewer viewer;
   corres_pick_plugin plugin;
   Eigen::MatrixXd axis;
