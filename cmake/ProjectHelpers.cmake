@@ -33,6 +33,11 @@ function(ct_folder_tests)
         COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${_name}>
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${_name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+      if(CT_SANITIZE OR CT_BUILD_FUZZERS)
+        # Mesa's driver leaks a little and is unloaded before the leak check,
+        # so its leaks cannot be told from ours; memory errors are still caught.
+        set_tests_properties(${_name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+      endif()
     else()
       gtest_discover_tests(${_name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
