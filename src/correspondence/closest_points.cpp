@@ -1,5 +1,6 @@
 #include "closest_points.h"
 
+#include <algorithm>
 #include <cstddef>
 
 void find_closest_points(const gx_PointTree* tree, const Eigen::MatrixXd& tN,
@@ -9,7 +10,11 @@ void find_closest_points(const gx_PointTree* tree, const Eigen::MatrixXd& tN,
   std::size_t ret_indexes[3];
   double out_dists_sqr[3];
   nanoflann::KNNResultSet<double> resultSet(3);
-  const int n_vertices = static_cast<int>(vertex_types.type.size());
+  // Vertices past the source's rows have no position to search from.
+  const int n_vertices =
+      src.V.cols() == 3
+          ? static_cast<int>(std::min<std::size_t>(vertex_types.type.size(), src.V.rows()))
+          : 0;
   for (int i = 0; i < n_vertices; ++i) {
     if (vertex_types.type[i] != FreeVertex) continue;
     const double query_pt[3] = {src.V(i, 0), src.V(i, 1), src.V(i, 2)};

@@ -24,13 +24,6 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/// The one line that ends a failed solve.
-void report_solve_failure(const std::string& where, const std::string& reason) {
-  std::cout << std::flush;
-  std::printf("solve failed in %s: %s\n", where.c_str(), reason.c_str());
-  std::fflush(stdout);
-}
-
 /// The times of the system being solved, or null when nothing is recorded.
 gx_SystemTimes* new_system_times() {
   gx_SolveProfile* profile = gx_solve_profile();
@@ -43,6 +36,9 @@ gx_SystemTimes* new_system_times() {
 
 bool normals_agree(const Eigen::MatrixXd& N1, const Eigen::MatrixXd& N2, int i1, int i2,
                    double threshold) {
+  if (i1 < 0 || i1 >= N1.rows() || i2 < 0 || i2 >= N2.rows() || N1.cols() < 3 || N2.cols() < 3) {
+    return false;  // no normal there to agree with
+  }
   const double d = N1(i1, 0) * N2(i2, 0) + N1(i1, 1) * N2(i2, 1) + N1(i1, 2) * N2(i2, 2);
   return !(threshold > d);  // a NaN dot product passes
 }
@@ -54,8 +50,9 @@ void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairLi
   for (const auto& x : X) {
     if (x.size() < vertex_types.n_free) return;
   }
-  if (src.V.rows() < n_vertices || src.V.cols() != 3 ||
-      static_cast<int>(vertex_types.type.size()) < n_vertices) {
+  if (n_vertices < 0 || src.V.rows() < n_vertices || src.V.cols() != 3 ||
+      static_cast<int>(vertex_types.type.size()) < n_vertices ||
+      static_cast<int>(vertex_types.index.size()) < n_vertices) {
     return;
   }
   for (int i = 0; i < n_vertices; ++i) {
@@ -63,7 +60,7 @@ void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairLi
     if (vertex_types.type[i] == MarkerVertex) {
       if (index < 0 || index >= static_cast<int>(corres_cons.size())) continue;
       const int t = corres_cons[index].second;
-      if (t < 0 || t >= tgt.V.rows()) continue;
+      if (t < 0 || t >= tgt.V.rows() || tgt.V.cols() != 3) continue;
       src.V.row(i) = tgt.V.row(t);
     } else if (index >= 0 && index < X[0].size()) {
       for (int k = 0; k < 3; ++k) src.V(i, k) = X[k](index);
@@ -76,6 +73,11 @@ bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double 
   gx_SolveProfile* profile = gx_solve_profile();
   gx_SystemTimes* times =
       profile != nullptr && !profile->systems.empty() ? &profile->systems.back() : nullptr;
+  // Closest-point rows of zero weight pin nothing.
+  if (!check_positions_determined(src_mesh, vertex_types, reason,
+                                  w_closest > 0.0 ? &closest_pts : nullptr)) {
+    return false;
+  }
   if (!normal_eqs) normal_eqs = std::make_shared<gx_NormalEquations>();
 
   auto start = Clock::now();
@@ -115,8 +117,7 @@ bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double 
 bool gx_CorrespondenceData::solve_phase1() {
   std::cout << "solve Phase1...\n" << std::flush;
   std::string reason;
-  if (!check_solve_input(*this, reason) ||
-      !check_positions_determined(src_mesh, vertex_types, reason)) {
+  if (!check_solve_input(*this, reason) || !check_weights(*this, reason)) {
     report_solve_failure("phase 1", reason);
     return false;
   }
@@ -140,16 +141,10 @@ bool gx_CorrespondenceData::solve_phase2() {
   std::fflush(stdout);
 
   std::string reason;
-  if (!check_solve_input(*this, reason)) {
+  if (!check_solve_input(*this, reason) || !check_weights(*this, reason) ||
+      !check_closest_schedule(*this, reason)) {
     std::printf("\n");
     report_solve_failure("phase 2", reason);
-    return false;
-  }
-  if (w_closest_end > w_closest_begin && !(w_closest_step > 0.0)) {
-    std::printf("\n");
-    report_solve_failure("phase 2", "the closest-point weight step " +
-                                        std::to_string(w_closest_step) +
-                                        " is not positive, so the passes would never end");
     return false;
   }
 

@@ -8,6 +8,7 @@
 
 #include "degenerate_faces.h"
 #include "gx_CorrespondenceData.h"
+#include "mesh_indices.h"
 
 bool face_frame_is_degenerate(const Eigen::Matrix3d& frame) {
   const Eigen::Vector3d e1 = frame.col(0);
@@ -20,6 +21,10 @@ bool face_frame_is_degenerate(const Eigen::Matrix3d& frame) {
 }
 
 void gx_CorrespondenceData::face_frame(int f, Eigen::Matrix3d& frame) const {
+  if (!face_in_mesh(src_mesh, f)) {
+    frame.setZero();  // no face there: a degenerate frame
+    return;
+  }
   const Eigen::Vector3d v1 = src_mesh.V.row(src_mesh.F(f, 0)).transpose();
   const Eigen::Vector3d v2 = src_mesh.V.row(src_mesh.F(f, 1)).transpose();
   const Eigen::Vector3d v3 = src_mesh.V.row(src_mesh.F(f, 2)).transpose();
@@ -60,7 +65,15 @@ void gx_CorrespondenceData::compute_transformation_coefs(
   tranformation_coefs.reserve(n_faces);
   tranformation_coefs.resize(n_faces);
   C.resize(n_faces);
+  const bool faces_readable = src_mesh.F.cols() == 3;
+  const bool targets_readable = tgt_mesh.V.cols() == 3;
+  const int n_pairs = static_cast<int>(corres_cons.size());
   for (int f = 0; f < n_faces; ++f) {
+    tranformation_coefs[f].setZero();
+    C[f].setZero();
+    // A face without an inverse frame, or whose corners or markers lead
+    // outside the table, the pairs or the target, is left zero: degenerate.
+    if (!faces_readable || f >= static_cast<int>(sinvlist.size())) continue;
     const Eigen::Matrix3d& S = sinvlist[f];
     gx_Matrix34d Q = gx_Matrix34d::Zero();
     Eigen::Matrix3d K = Eigen::Matrix3d::Zero();
@@ -68,15 +81,21 @@ void gx_CorrespondenceData::compute_transformation_coefs(
     for (int j = 0; j < 3; ++j) full_columns[0](j) = -((S(0, j) + S(1, j)) + S(2, j));
     full_columns[1] = S.row(0).transpose();
     full_columns[2] = S.row(1).transpose();
-    for (int p = 0; p < 3; ++p) {
+    bool readable = true;
+    for (int p = 0; p < 3 && readable; ++p) {
       const int v = src_mesh.F(f, p);
-      if (vertex_types.type[v] == FreeVertex) {
+      if (!vertex_in_table(vertex_types, v)) {
+        readable = false;
+      } else if (vertex_types.type[v] == FreeVertex) {
         Q.col(p) = full_columns[p];
       } else {
-        const int t = corres_cons[vertex_types.index[v]].second;
-        K.noalias() -= full_columns[p] * tgt_mesh.V.row(t);
+        const int i = vertex_types.index[v];
+        const int t = i >= 0 && i < n_pairs ? corres_cons[i].second : -1;
+        readable = targets_readable && t >= 0 && t < tgt_mesh.V.rows();
+        if (readable) K.noalias() -= full_columns[p] * tgt_mesh.V.row(t);
       }
     }
+    if (!readable) continue;
     Q.col(3) = S.row(2).transpose();
     tranformation_coefs[f] = Q;
     C[f] = K;

@@ -64,10 +64,10 @@ class gx_CorrespondenceData {
   gx_PairList corres_cons;         ///< marker pairs (source, target), ascending by source
   gx_PairList adj_faces;           ///< source faces sharing an edge, (f1 < f2), ascending by f1
   gx_VertexTypeTable vertex_types; ///< classification of the source vertices
-  double w_smooth = 1.0;
-  double w_identity = 0.001;
-  double w_closest_begin = 1.0;
-  double w_closest_step = 10.0;
+  double w_smooth = 1.0;           ///< smoothness rows; finite, 0 or more
+  double w_identity = 0.001;       ///< identity rows; finite, above 0
+  double w_closest_begin = 1.0;    ///< first closest-point weight; finite, 0 or more
+  double w_closest_step = 10.0;    ///< added after each pass; finite, above 0
   double w_closest_end = 100.0;    ///< exclusive bound of the closest-point weight
   std::vector<gx_TrianglePair> tri_pairs;  ///< appended to by every solve
 
@@ -82,6 +82,9 @@ class gx_CorrespondenceData {
   void set_corres_cons(const gx_PairList& pairs);
   /// Copies a mesh in; the source is also classified and its adjacent faces listed.
   void set_mesh(const Eigen::MatrixXd& V, const Eigen::MatrixXi& F, bool is_source);
+  /// w_closest_end = w. A w that is not a number, or at or below
+  /// w_closest_begin, makes phase 2 run no pass; an infinite one is refused
+  /// by solve.
   void set_w_closest_end(double w);
   /// Reads a marker pair file (nullptr: "corres.cons") into corres_cons.
   bool load_corres_cons(const char* path);
@@ -90,14 +93,19 @@ class gx_CorrespondenceData {
 
   // ---- the solve ---------------------------------------------------------
   /// Phase 1, the closest-point passes and the triangle correspondence.
-  /// Returns false (after printing why) when a system cannot be solved;
-  /// src_mesh then keeps the positions it had before that system.
+  /// Returns false after one line "solve failed in phase N: reason" on
+  /// standard output when the input cannot be solved (see solve_phase1 and
+  /// solve_phase2) or a system turns out singular; src_mesh then keeps the
+  /// positions it had before that system and no triangle pairs are added. A
+  /// closest-point schedule that solve_phase2 would refuse is refused before
+  /// phase 1 runs, so src_mesh stays as set up.
   bool solve();
 
   // ---- face frames and coefficients ----------------------------------------
   /// frame = [v2-v1 | v3-v1 | n/sqrt(|n|)] (3x3, columns) of source face f at
   /// the current positions, n = (v2-v1) x (v3-v1); a zero-area face gets a zero
-  /// third column. f must be a row of src_mesh.F.
+  /// third column. An f that is not a row of src_mesh.F, a face naming a vertex
+  /// outside src_mesh.V, or matrices without three columns give the zero frame.
   void face_frame(int f, Eigen::Matrix3d& frame) const;
   /// sinvlist = one inverse frame (3x3) per source face (#F entries). A
   /// degenerate face (twice its area at most 1e-10 times its longest edge
@@ -106,7 +114,9 @@ class gx_CorrespondenceData {
   /// One 3x4 coefficient matrix Q (column p for slot p; zero for a marker
   /// slot) and one 3x3 constant matrix C (the marker positions moved to the
   /// right-hand side) per source face, #F entries each. A degenerate face gets
-  /// zero matrices. Every marker vertex's pair must name a row of tgt_mesh.V.
+  /// zero matrices, and so does a face that cannot be followed: no entry in
+  /// sinvlist, a corner outside vertex_types, or a marker corner whose pair is
+  /// not in corres_cons or whose target vertex is not a row of tgt_mesh.V.
   void compute_transformation_coefs(const gx_MeshData& tgt_mesh, const gx_PairList& corres_cons,
                                     const gx_VertexTypeTable& vertex_types,
                                     const std::vector<Eigen::Matrix3d>& sinvlist,
@@ -116,10 +126,15 @@ class gx_CorrespondenceData {
   // ---- least-squares rows and solve ---------------------------------------
   /// Each builder starts at row `row`, appends the entries of its rows to
   /// `trips`, writes all three right-hand sides b[k] of each of its rows and
-  /// returns the row after its last one. Smoothness: 3 rows per pair of
-  /// adj_faces (empty rows for a pair with a degenerate face). Identity: 3
-  /// rows per face (a degenerate face holds only its extra vertex, at the
-  /// origin). Closest point: 1 row per pair of closest_pts (free vertices).
+  /// returns the row after its last one; b[k] is first grown (keeping its
+  /// entries) when it is too short for them. A negative row makes no rows and
+  /// is returned as it is. Smoothness: 3 rows per pair of adj_faces (empty
+  /// rows for a pair with a degenerate face or a face outside the lists).
+  /// Identity: 3 rows per face (a degenerate face, or one outside the lists,
+  /// holds only its extra vertex, at the origin). Closest point: 1 row per
+  /// pair of closest_pts; the row stays empty when the pair's source vertex is
+  /// not a free vertex of vertex_types or its target vertex not a row of
+  /// tgt_mesh.V. A corner outside vertex_types gets no entry.
   int add_smoothness_rows(const gx_PairList& adj_faces, const gx_VertexTypeTable& vertex_types,
                           const std::vector<gx_Matrix34d>& tranformation_coefs,
                           const std::vector<Eigen::Matrix3d>& C, gx_Triplets& trips,
@@ -144,19 +159,33 @@ class gx_CorrespondenceData {
   /// from trips) for x, y, z with one factorization and prints the "solve time "
   /// line. Returns false, prints nothing and leaves X as passed in when the
   /// factorization fails or the solution is not finite (a singular system).
+  /// Returns false after one line, X as passed in, when the system does not
+  /// fit: an entry outside rows by (n_free + #F), a b[k] of other than `rows`
+  /// entries, or a negative row count.
   bool solve_least_squares(const gx_Triplets& trips, const gx_Vectors3& b, int rows,
                            gx_Vectors3& X) const;
 
   // ---- deformation passes -------------------------------------------------
   /// Phase 1: smoothness and identity rows with the markers fixed, solved
   /// once and applied to src_mesh. Checks first that the input can be read
-  /// and that every free vertex's position is determined (it lies in a face
-  /// and its part of the mesh holds a marker). False after one line "solve
-  /// failed in phase 1: reason" on standard output; src_mesh then unchanged.
+  /// (both meshes have vertices, three columns, finite coordinates and face
+  /// indices inside their V; every marker pair names a source and a target
+  /// vertex; the vertex table was made from corres_cons), that w_smooth is
+  /// finite and 0 or more and w_identity finite and above 0, and that every
+  /// free vertex's position is determined (it lies in a face that is not
+  /// degenerate, and its part of the mesh holds a marker). False after one
+  /// line "solve failed in phase 1: reason" on standard output; src_mesh
+  /// then unchanged. Duplicate faces and edges of more than two faces are
+  /// accepted: they only add rows.
   bool solve_phase1();
   /// Phase 2: the closest-point passes, weights w_closest_begin, + step, ...
-  /// while below w_closest_end. False after one "solve failed in phase 2 ..."
-  /// line; src_mesh then keeps the positions of the last successful pass.
+  /// while below w_closest_end. Makes the input checks of phase 1 first, and
+  /// refuses a schedule that cannot run: w_closest_begin not finite or below
+  /// 0, or, when a pass would run, w_closest_step not finite and above 0, an
+  /// infinite w_closest_end, a step too small to change the weight, or more
+  /// than 100000 passes. A w_closest_end that is not a number, or at or below
+  /// w_closest_begin, runs no pass. False after one "solve failed in phase 2
+  /// ..." line; src_mesh then keeps the positions of the last successful pass.
   bool solve_phase2();
 
   // ---- triangle correspondence ------------------------------------------
@@ -172,8 +201,10 @@ class gx_CorrespondenceData {
                          std::vector<Eigen::Matrix3d>& C) const;
   /// Builds and solves one system on the current source positions: the
   /// smoothness and identity rows, plus one closest-point row of weight
-  /// w_closest per pair of closest_pts. Prints the "solve time " line on
-  /// success; returns false with a one-line reason otherwise (X unchanged).
+  /// w_closest per pair of closest_pts. Checks first that every free vertex's
+  /// position is determined (a vertex with a closest pair of positive weight
+  /// counts as fixed). Prints the "solve time " line on success; returns false
+  /// with a one-line reason otherwise (X unchanged).
   bool solve_system(const gx_PairList& closest_pts, double w_closest, gx_Vectors3& X,
                     std::string& reason);
   /// The normal equations of the running solve: their pattern and symbolic
@@ -191,7 +222,7 @@ bool read_corres_cons(const char* path, gx_PairList& pairs);
 /// Fills the table from pairs sorted by source vertex. A pair is skipped on its
 /// own when its source vertex repeats an earlier pair's, is negative or is not
 /// below n_vertices, or when its target vertex is negative or not below
-/// n_target_vertices.
+/// n_target_vertices. (A solve refuses pairs outside either mesh.)
 void classify_vertices(int n_vertices, const gx_PairList& pairs, gx_VertexTypeTable& table,
                        int n_target_vertices = -1 /* unknown: no upper bound */);
 
@@ -206,11 +237,15 @@ void add_row_coef(std::vector<std::pair<int, double>>& row_coefs, int column, do
 
 /// Writes the solution X (X[k]: at least n_free entries) into the free rows of
 /// src.V and puts every marker vertex on its target vertex. A solution with
-/// fewer entries (an empty one after a failed solve) changes nothing.
+/// fewer entries (an empty one after a failed solve), or a table that does not
+/// cover src.V, changes nothing; a marker whose pair or target vertex is not
+/// there stays where it is.
 void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairList& corres_cons,
                        const gx_VertexTypeTable& vertex_types, const gx_Vectors3& X);
 
-/// False exactly when threshold > dot(N1.row(i1), N2.row(i2)).
+/// False exactly when threshold > dot(N1.row(i1), N2.row(i2)) (so a NaN dot
+/// product agrees). Also false when i1 or i2 is not a row of its matrix or a
+/// matrix has fewer than three columns.
 bool normals_agree(const Eigen::MatrixXd& N1, const Eigen::MatrixXd& N2, int i1, int i2,
                    double threshold);
 
@@ -225,5 +260,6 @@ void triangle_correspondence(const gx_MeshData& src, const gx_MeshData& tgt,
 /// a face index outside their V give none.
 void match_triangles(const gx_MeshData& src, const gx_MeshData& tgt,
                      std::vector<gx_CorrespondenceData::gx_TrianglePair>& tri_pairs);
-/// centroid = mean of the three corners of face f.
+/// centroid = mean of the three corners of face f; three NaNs when f is not a
+/// row of mesh.F or names a vertex outside mesh.V.
 void face_centroid(const gx_MeshData& mesh, int f, double centroid[3]);

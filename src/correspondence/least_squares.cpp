@@ -6,22 +6,66 @@
 #include <Eigen/CholmodSupport>
 #include <Eigen/SparseCore>
 #include <iostream>
+#include <string>
 
 #include "StopWatch.h"
 #include "degenerate_faces.h"
 #include "gx_CorrespondenceData.h"
+#include "mesh_indices.h"
 
 namespace {
 
-/// Slot unknowns of face f: the free vertices' columns, -1 for a marker vertex,
-/// then the face's extra vertex.
+/// Slot unknowns of face f: the free vertices' columns, -1 for a marker vertex
+/// (and for a corner that the table does not hold), then the face's extra vertex.
 void slot_unknowns(const Eigen::MatrixXi& F, const gx_VertexTypeTable& vertex_types, int f,
                    int v_ind[4]) {
+  const bool readable = f >= 0 && f < F.rows() && F.cols() == 3;
   for (int p = 0; p < 3; ++p) {
-    const int v = F(f, p);
-    v_ind[p] = vertex_types.type[v] == FreeVertex ? vertex_types.index[v] : -1;
+    const int v = readable ? F(f, p) : -1;
+    v_ind[p] = vertex_in_table(vertex_types, v) && vertex_types.type[v] == FreeVertex
+                   ? vertex_types.index[v]
+                   : -1;
   }
   v_ind[3] = vertex_types.n_free + f;
+}
+
+/// Grows each right-hand side (keeping its entries) to hold `rows` rows.
+void fit_rhs(gx_Vectors3& b, int rows) {
+  for (auto& v : b) {
+    if (v.size() < rows) v.conservativeResize(rows);
+  }
+}
+
+/// The face's matrices are in both lists (otherwise it counts as degenerate).
+bool has_coefs(const std::vector<gx_Matrix34d>& tranformation_coefs,
+               const std::vector<Eigen::Matrix3d>& C, int f) {
+  return f >= 0 && static_cast<std::size_t>(f) < tranformation_coefs.size() &&
+         static_cast<std::size_t>(f) < C.size();
+}
+
+/// Every entry lies inside the rows by n system and every right-hand side has
+/// one entry per row; otherwise one line says what does not fit.
+bool system_fits(const gx_Triplets& trips, const gx_Vectors3& b, int rows, int n) {
+  const std::string system = std::to_string(rows) + " by " + std::to_string(n) + " system";
+  if (rows < 0 || n < 0) {
+    std::cout << "solve_least_squares: no " << system << std::endl;
+    return false;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (b[k].size() != rows) {
+      std::cout << "solve_least_squares: right-hand side " << k << " has " << b[k].size()
+                << " entries for the " << rows << " rows" << std::endl;
+      return false;
+    }
+  }
+  for (const auto& t : trips) {
+    if (t.row() < 0 || t.row() >= rows || t.col() < 0 || t.col() >= n) {
+      std::cout << "solve_least_squares: the entry (" << t.row() << ", " << t.col()
+                << ") lies outside the " << system << std::endl;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,21 +86,26 @@ int gx_CorrespondenceData::add_smoothness_rows(const gx_PairList& adj_faces,
                                                const std::vector<Eigen::Matrix3d>& C,
                                                gx_Triplets& trips, gx_Vectors3& b, double w,
                                                int row) const {
+  if (row < 0) return row;
+  fit_rhs(b, row + 3 * static_cast<int>(adj_faces.size()));
   std::vector<std::pair<int, double>> row_coefs;
   row_coefs.reserve(8);
   int v_ind1[4], v_ind2[4];
   for (const auto& pair : adj_faces) {
     const int f1 = pair.first, f2 = pair.second;
-    const gx_Matrix34d& Q1 = tranformation_coefs[f1];
-    const gx_Matrix34d& Q2 = tranformation_coefs[f2];
     // A degenerate face has no deformation gradient to compare: its pairs
-    // keep their rows, but empty (no entries, zero right-hand side).
-    if (coefs_mark_degenerate_face(Q1) || coefs_mark_degenerate_face(Q2)) {
+    // keep their rows, but empty (no entries, zero right-hand side). So does
+    // a pair naming a face without matrices.
+    if (!has_coefs(tranformation_coefs, C, f1) || !has_coefs(tranformation_coefs, C, f2) ||
+        coefs_mark_degenerate_face(tranformation_coefs[f1]) ||
+        coefs_mark_degenerate_face(tranformation_coefs[f2])) {
       for (int j = 0; j < 3; ++j, ++row) {
         for (int k = 0; k < 3; ++k) b[k](row) = 0.0;
       }
       continue;
     }
+    const gx_Matrix34d& Q1 = tranformation_coefs[f1];
+    const gx_Matrix34d& Q2 = tranformation_coefs[f2];
     slot_unknowns(src_mesh.F, vertex_types, f1, v_ind1);
     slot_unknowns(src_mesh.F, vertex_types, f2, v_ind2);
     for (int j = 0; j < 3; ++j, ++row) {
@@ -77,11 +126,13 @@ int gx_CorrespondenceData::add_identity_rows(const gx_VertexTypeTable& vertex_ty
                                              const std::vector<Eigen::Matrix3d>& C,
                                              gx_Triplets& trips, gx_Vectors3& b, double w,
                                              int row) const {
+  if (row < 0) return row;
   const int n_faces = static_cast<int>(src_mesh.F.rows());
+  fit_rhs(b, row + 3 * n_faces);
   int v_ind[4];
   for (int f = 0; f < n_faces; ++f) {
-    const gx_Matrix34d& Q = tranformation_coefs[f];
-    if (coefs_mark_degenerate_face(Q)) {
+    if (!has_coefs(tranformation_coefs, C, f) ||
+        coefs_mark_degenerate_face(tranformation_coefs[f])) {
       // Only the face's extra vertex is held (at the origin; it is not kept),
       // so that its column does not vanish from the system.
       trips.emplace_back(row, vertex_types.n_free + f, w);
@@ -90,6 +141,7 @@ int gx_CorrespondenceData::add_identity_rows(const gx_VertexTypeTable& vertex_ty
       }
       continue;
     }
+    const gx_Matrix34d& Q = tranformation_coefs[f];
     slot_unknowns(src_mesh.F, vertex_types, f, v_ind);
     const Eigen::Matrix3d c_I = (Eigen::Matrix3d::Identity() + C[f]) * w;
     for (int j = 0; j < 3; ++j, ++row) {
@@ -106,9 +158,19 @@ int gx_CorrespondenceData::add_closest_rows(const gx_MeshData& tgt_mesh,
                                             const gx_VertexTypeTable& vertex_types,
                                             const gx_PairList& closest_pts, gx_Triplets& trips,
                                             gx_Vectors3& b, double w, int row) const {
+  if (row < 0) return row;
+  fit_rhs(b, row + static_cast<int>(closest_pts.size()));
   for (const auto& pair : closest_pts) {
-    trips.emplace_back(row, vertex_types.index[pair.first], w);
-    for (int k = 0; k < 3; ++k) b[k](row) = w * tgt_mesh.V(pair.second, k);
+    const int v = pair.first, t = pair.second;
+    // A pair of a vertex that is not free, or of a target vertex that is
+    // not there, keeps its row, but empty.
+    if (vertex_in_table(vertex_types, v) && vertex_types.type[v] == FreeVertex &&
+        tgt_mesh.V.cols() == 3 && t >= 0 && t < tgt_mesh.V.rows()) {
+      trips.emplace_back(row, vertex_types.index[v], w);
+      for (int k = 0; k < 3; ++k) b[k](row) = w * tgt_mesh.V(t, k);
+    } else {
+      for (int k = 0; k < 3; ++k) b[k](row) = 0.0;
+    }
     ++row;
   }
   return row;
@@ -142,6 +204,7 @@ int gx_CorrespondenceData::build_rows_with_closest(
 bool gx_CorrespondenceData::solve_least_squares(const gx_Triplets& trips, const gx_Vectors3& b,
                                                 int rows, gx_Vectors3& X) const {
   const int n = vertex_types.n_free + static_cast<int>(src_mesh.F.rows());
+  if (!system_fits(trips, b, rows, n)) return false;
   Eigen::SparseMatrix<double> A(rows, n);
   A.setFromTriplets(trips.begin(), trips.end());
 

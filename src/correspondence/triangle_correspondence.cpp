@@ -4,13 +4,16 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <nanoflann.hpp>
 
 #include "blas_threads.h"
 #include "closest_points.h"
 #include "gx_CorrespondenceData.h"
+#include "mesh_indices.h"
 #include "normal_equations.h"
 #include "per_face_normals.h"
+#include "solve_checks.h"
 #include "solve_profile.h"
 
 namespace {
@@ -34,6 +37,16 @@ bool gx_CorrespondenceData::solve() {
   gx_BlasThreadScope blas_threads(threads);
   if (profile != nullptr) profile->blas_threads_used = threads;
 
+  // A schedule of passes that would never end is refused before phase 1
+  // changes anything.
+  std::string reason;
+  if (!check_closest_schedule(*this, reason)) {
+    report_solve_failure("phase 2", reason);
+    if (profile != nullptr) {
+      profile->total = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return false;
+  }
   normal_eqs.reset();
   const bool solved = solve_phase1() && solve_phase2();
   normal_eqs.reset();
@@ -61,6 +74,10 @@ void triangle_correspondence(const gx_MeshData& src, const gx_MeshData& tgt,
 }
 
 void face_centroid(const gx_MeshData& mesh, int f, double centroid[3]) {
+  if (!face_in_mesh(mesh, f)) {
+    for (int k = 0; k < 3; ++k) centroid[k] = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
   const int a = mesh.F(f, 0), b = mesh.F(f, 1), c = mesh.F(f, 2);
   for (int k = 0; k < 3; ++k) centroid[k] = ((mesh.V(a, k) + mesh.V(b, k)) + mesh.V(c, k)) / 3.0;
 }

@@ -237,16 +237,17 @@ TEST(ProgramWindow, PickAddWriteSolveAndQuit) {
   EXPECT_TRUE(xdotool("windowfocus --sync " + window));
 
   // Both halves show a mesh on the background colour; the corners are background.
+  // The first frames of a slow (instrumented) build may come before the views
+  // are laid out, so wait for the settled picture.
   Screen s;
-  ASSERT_TRUE(wait_for_screen(shot, 30, s, [](const Screen& sc) {
+  const bool settled = wait_for_screen(shot, 30, s, [](const Screen& sc) {
     int n0 = 0, n1 = 0;
     mesh_mask(sc, 0, n0);
     mesh_mask(sc, 1, n1);
-    return n0 > 20000 && n1 > 20000;
-  })) << "the two meshes were not drawn";
-  EXPECT_TRUE(is_background(s.at(3, 3)));
-  EXPECT_TRUE(is_background(s.at(kWinW - 4, kWinH - 4)));
-  EXPECT_TRUE(is_background(s.at(kSplit - 4, 3)));
+    return n0 > 20000 && n1 > 20000 && is_background(sc.at(3, 3)) &&
+           is_background(sc.at(kWinW - 4, kWinH - 4)) && is_background(sc.at(kSplit - 4, 3));
+  });
+  ASSERT_TRUE(settled) << "the two meshes were not drawn on the background";
   const double overlap_before = halves_overlap(s);
 
   // P over the ball, P over the star: a red point appears under each pointer.
