@@ -324,25 +324,32 @@ std::vector<Case> cases() {
     s.markers.emplace_back(43, 1);
     return s;
   });
-  solve("SourceFaceCollapsedToAPoint", [] {
-    Scene s;
-    const int a = s.src.F(20, 0), b = s.src.F(20, 1), c = s.src.F(20, 2);
-    s.src.V.row(b) = s.src.V.row(a);
-    s.src.V.row(c) = s.src.V.row(a);
-    return s;
-  });
-  solve("SourceFaceWithCollinearCorners", [] {
-    Scene s;
-    const int a = s.src.F(30, 0), b = s.src.F(30, 1), c = s.src.F(30, 2);
-    s.src.V.row(c) = s.src.V.row(a) + 0.5 * (s.src.V.row(b) - s.src.V.row(a));
-    return s;
-  });
-  solve("SourceFaceNamingAVertexTwice", [] {
-    Scene s;
-    const auto e = first_edge(s.src, 12);
-    append_face(s.src, e.first, e.first, e.second);
-    return s;
-  });
+  const std::pair<const char*, gx_MeshData Scene::*> sides[] = {{"Source", &Scene::src},
+                                                                 {"Target", &Scene::tgt}};
+  for (const auto& side : sides) {
+    const auto mesh = side.second;
+    solve(std::string(side.first) + "FaceCollapsedToAPoint", [mesh] {
+      Scene s;
+      gx_MeshData& m = s.*mesh;
+      const int a = m.F(20, 0), b = m.F(20, 1), c = m.F(20, 2);
+      m.V.row(b) = m.V.row(a);
+      m.V.row(c) = m.V.row(a);
+      return s;
+    });
+    solve(std::string(side.first) + "FaceWithCollinearCorners", [mesh] {
+      Scene s;
+      gx_MeshData& m = s.*mesh;
+      const int a = m.F(30, 0), b = m.F(30, 1), c = m.F(30, 2);
+      m.V.row(c) = m.V.row(a) + 0.5 * (m.V.row(b) - m.V.row(a));
+      return s;
+    });
+    solve(std::string(side.first) + "FaceNamingAVertexTwice", [mesh] {
+      Scene s;
+      const auto e = first_edge(s.*mesh, 12);
+      append_face(s.*mesh, e.first, e.first, e.second);
+      return s;
+    });
+  }
   fail(
       "SourceFaceNamingAVertexTwiceHoldingANewVertex",
       [] {
@@ -353,68 +360,44 @@ std::vector<Case> cases() {
       },
       p1 + "free source vertex 42 lies only in degenerate faces (zero or almost zero area), so "
            "nothing determines its position");
-  solve("TargetFaceCollapsedToAPoint", [] {
-    Scene s;
-    const int a = s.tgt.F(20, 0), b = s.tgt.F(20, 1), c = s.tgt.F(20, 2);
-    s.tgt.V.row(b) = s.tgt.V.row(a);
-    s.tgt.V.row(c) = s.tgt.V.row(a);
-    return s;
-  });
-  solve("TargetFaceWithCollinearCorners", [] {
-    Scene s;
-    const int a = s.tgt.F(30, 0), b = s.tgt.F(30, 1), c = s.tgt.F(30, 2);
-    s.tgt.V.row(c) = s.tgt.V.row(a) + 0.5 * (s.tgt.V.row(b) - s.tgt.V.row(a));
-    return s;
-  });
-  solve("TargetFaceNamingAVertexTwice", [] {
-    Scene s;
-    const auto e = first_edge(s.tgt, 12);
-    append_face(s.tgt, e.first, e.first, e.second);
-    return s;
-  });
 
   // ---- weights --------------------------------------------------------------------
-  const std::pair<const char*, double> bad_smooth[] = {
-      {"NaN", nan}, {"Infinite", inf}, {"Negative", -1.0}};
-  for (const auto& w : bad_smooth) {
-    const double value = w.second;
-    char text[16];
-    std::snprintf(text, sizeof text, "%g", value);
-    fail(
-        std::string("SmoothWeight") + w.first,
-        [value] { return with_weights([value](gx_CorrespondenceData& d) { d.w_smooth = value; }); },
-        p1 + "the smoothness weight w_smooth is " + text +
-            "; it must be a finite number, 0 or more");
+  // A weight member set to each bad value fails with "<what> is <value>; <rule>".
+  struct BadWeight {
+    const char* name;
+    double gx_CorrespondenceData::*member;
+    std::string prefix;
+    const char* what;
+    const char* rule;
+    std::vector<std::pair<const char*, double>> values;
+  };
+  const BadWeight bad_weights[] = {
+      {"SmoothWeight", &gx_CorrespondenceData::w_smooth, p1, "the smoothness weight w_smooth",
+       "it must be a finite number, 0 or more",
+       {{"NaN", nan}, {"Infinite", inf}, {"Negative", -1.0}}},
+      {"IdentityWeight", &gx_CorrespondenceData::w_identity, p1,
+       "the identity weight w_identity", "it must be a finite number above 0",
+       {{"NaN", nan}, {"Infinite", inf}, {"Zero", 0.0}, {"Negative", -0.001}}},
+      {"ClosestBegin", &gx_CorrespondenceData::w_closest_begin, p2,
+       "the first closest-point weight w_closest_begin", "it must be a finite number, 0 or more",
+       {{"NaN", nan}, {"Infinite", inf}, {"MinusInfinite", -inf}, {"Negative", -1.0}}},
+  };
+  for (const BadWeight& w : bad_weights) {
+    for (const auto& v : w.values) {
+      const auto member = w.member;
+      const double value = v.second;
+      char text[16];
+      std::snprintf(text, sizeof text, "%g", value);
+      fail(
+          std::string(w.name) + v.first,
+          [member, value] {
+            return with_weights([member, value](gx_CorrespondenceData& d) { d.*member = value; });
+          },
+          w.prefix + w.what + " is " + text + "; " + w.rule);
+    }
   }
   solve("SmoothWeightZero",
         [] { return with_weights([](gx_CorrespondenceData& d) { d.w_smooth = 0.0; }); });
-  const std::pair<const char*, double> bad_identity[] = {
-      {"NaN", nan}, {"Infinite", inf}, {"Zero", 0.0}, {"Negative", -0.001}};
-  for (const auto& w : bad_identity) {
-    const double value = w.second;
-    char text[16];
-    std::snprintf(text, sizeof text, "%g", value);
-    fail(
-        std::string("IdentityWeight") + w.first,
-        [value] {
-          return with_weights([value](gx_CorrespondenceData& d) { d.w_identity = value; });
-        },
-        p1 + "the identity weight w_identity is " + text + "; it must be a finite number above 0");
-  }
-  const std::pair<const char*, double> bad_begin[] = {
-      {"NaN", nan}, {"Infinite", inf}, {"MinusInfinite", -inf}, {"Negative", -1.0}};
-  for (const auto& w : bad_begin) {
-    const double value = w.second;
-    char text[16];
-    std::snprintf(text, sizeof text, "%g", value);
-    fail(
-        std::string("ClosestBegin") + w.first,
-        [value] {
-          return with_weights([value](gx_CorrespondenceData& d) { d.w_closest_begin = value; });
-        },
-        p2 + "the first closest-point weight w_closest_begin is " + text +
-            "; it must be a finite number, 0 or more");
-  }
   solve(
       "ClosestBeginZero",
       [] { return with_weights([](gx_CorrespondenceData& d) { d.w_closest_begin = 0.0; }); },

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "recording_plugin.h"
@@ -52,6 +53,36 @@ class Watchdog {
   bool done_ = false;
   std::thread thread_;
 };
+
+// What a launch driven by xdotool ended with.
+struct DrivenRun {
+  bool launched = false;
+  bool watchdog_fired = false;
+  int xdotool_status = -1;
+};
+
+// Launches the viewer and, once it is initialised, runs `commands` (xdotool's
+// own command chain) against its window, which opens at (0, 0): there is no
+// window manager. The chain should end the launch (with Esc).
+DrivenRun launch_driven(Viewer& viewer, const std::string& commands) {
+  DrivenRun run;
+  std::thread xdotool;
+  viewer.callback_init = [&](Viewer&) {
+    xdotool = std::thread([&] {
+      run.xdotool_status = std::system(
+          ("xdotool search --sync --name '^libigl viewer$' >/dev/null && xdotool " + commands)
+              .c_str());
+    });
+    return false;
+  };
+  {
+    Watchdog watchdog(viewer, 60);
+    run.launched = viewer.launch();
+    run.watchdog_fired = watchdog.fired;
+  }
+  if (xdotool.joinable()) xdotool.join();
+  return run;
+}
 
 struct Rgb {
   int r, g, b;
@@ -218,25 +249,14 @@ TEST(ViewerWindow, KeysAndMouseFromTheXServer) {
     return false;
   };
 
-  std::thread xdotool;
-  int xdotool_status = -1;
-  viewer.callback_init = [&](Viewer&) {
-    // The window opens at (0, 0): there is no window manager.
-    xdotool = std::thread([&] {
-      xdotool_status = std::system(
-          "xdotool search --sync --name '^libigl viewer$' >/dev/null && "
-          "xdotool mousemove 640 400 sleep 0.2 key w sleep 0.1 key KP_4 sleep 0.1 key a "
-          "sleep 0.1 mousedown 1 mousemove 760 400 sleep 0.1 mouseup 1 sleep 0.1 click 4 "
-          "sleep 0.2 key Escape");
-    });
-    return false;
-  };
-  Watchdog watchdog(viewer, 60);
-  const bool launched = viewer.launch();
-  xdotool.join();
-  ASSERT_TRUE(launched);
-  EXPECT_FALSE(watchdog.fired) << "Esc did not end launch";
-  EXPECT_EQ(xdotool_status, 0);
+  const DrivenRun run = launch_driven(
+      viewer,
+      "mousemove 640 400 sleep 0.2 key w sleep 0.1 key KP_4 sleep 0.1 key a "
+      "sleep 0.1 mousedown 1 mousemove 760 400 sleep 0.1 mouseup 1 sleep 0.1 click 4 "
+      "sleep 0.2 key Escape");
+  ASSERT_TRUE(run.launched);
+  EXPECT_FALSE(run.watchdog_fired) << "Esc did not end launch";
+  EXPECT_EQ(run.xdotool_status, 0);
 
   // xdotool presses Num Lock (282, 26 in the low byte) around keypad 4 to get
   // its digit; those presses are left out here.
@@ -265,24 +285,14 @@ TEST(ViewerWindow, TheMenuTakesTheMouseOverItButNotTheRelease) {
   RecordingPlugin p0("p0", &log);
   Viewer viewer;
   viewer.plugins = {&p0};
-  std::thread xdotool;
-  int xdotool_status = -1;
-  viewer.callback_init = [&](Viewer&) {
-    // The menu window "libIGL-Viewer" sits in the top-left corner.
-    xdotool = std::thread([&] {
-      xdotool_status = std::system(
-          "xdotool search --sync --name '^libigl viewer$' >/dev/null && "
-          "xdotool mousemove 60 160 sleep 0.3 mousemove 61 160 sleep 0.3 mousedown 1 "
-          "sleep 0.1 mousemove 200 300 sleep 0.1 mouseup 1 sleep 0.2 key Escape");
-    });
-    return false;
-  };
-  Watchdog watchdog(viewer, 60);
-  const bool launched = viewer.launch();
-  xdotool.join();
-  ASSERT_TRUE(launched);
-  EXPECT_FALSE(watchdog.fired);
-  EXPECT_EQ(xdotool_status, 0);
+  // The menu window "libIGL-Viewer" sits in the top-left corner.
+  const DrivenRun run = launch_driven(
+      viewer,
+      "mousemove 60 160 sleep 0.3 mousemove 61 160 sleep 0.3 mousedown 1 "
+      "sleep 0.1 mousemove 200 300 sleep 0.1 mouseup 1 sleep 0.2 key Escape");
+  ASSERT_TRUE(run.launched);
+  EXPECT_FALSE(run.watchdog_fired);
+  EXPECT_EQ(run.xdotool_status, 0);
 
   EXPECT_EQ(std::find(log.begin(), log.end(), "p0.mouse_down 0"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "p0.mouse_up 0"), log.end());
