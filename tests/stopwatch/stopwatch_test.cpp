@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,16 @@ struct ScriptedWatch {
   ScriptedClock wall;
   StopWatch watch{[this] { return counter(); }, [this] { return wall(); }};
 };
+
+// Seconds within the minute of a system-clock time, from its UTC calendar time.
+double utc_seconds_in_minute(std::chrono::system_clock::time_point t) {
+  const std::time_t whole = std::chrono::system_clock::to_time_t(t);
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+  return utc.tm_sec + 0.001 * static_cast<double>(ms);
+}
 
 }  // namespace
 
@@ -105,19 +117,55 @@ TEST(StopWatch, ResetClearsStatisticsButKeepsLastInterval) {
   EXPECT_EQ(s.watch.t_min, Eigen::Vector2d(0.25, 0.25));
 }
 
+TEST(StopWatch, StartAndStopReadTheCounterFirst) {
+  // both fake clocks write to one log and share one time that every reading advances
+  std::vector<std::string> log;
+  double now = 0.0;
+  auto clock = [&log, &now](const char* name) {
+    return [&log, &now, name] {
+      log.push_back(name);
+      return now += 1.0;
+    };
+  };
+  StopWatch w(clock("counter"), clock("wall"));
+  w.start();
+  EXPECT_EQ(log, (std::vector<std::string>{"counter", "wall"}));
+  EXPECT_EQ(w.t_start, Eigen::Vector2d(1.0, 2.0));
+  w.stop();
+  EXPECT_EQ(log, (std::vector<std::string>{"counter", "wall", "counter", "wall"}));
+  EXPECT_EQ(w.t_last, Eigen::Vector2d(2.0, 2.0));
+}
+
 TEST(StopWatch, SystemClocksMeasureARealInterval) {
   StopWatch w;
   const double wall = w.wall_seconds();
   EXPECT_GE(wall, 0.0);
   EXPECT_LT(wall, 60.0);
   EXPECT_NEAR(wall * 1000.0, std::round(wall * 1000.0), 1e-6) << "not whole milliseconds";
+  const auto outer_start = std::chrono::steady_clock::now();
   w.start();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   w.stop();
-  EXPECT_GT(w.elapsed(0), 0.0);
-  EXPECT_LT(w.elapsed(0), 5.0);
+  const double outer =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - outer_start).count();
+  // in seconds: at least the time slept (up to rounding), at most the time around it
+  EXPECT_GE(w.elapsed(0), 0.02 - 1e-6);
+  EXPECT_LE(w.elapsed(0), outer + 1e-3);
   // The wall component may have crossed a minute boundary.
   EXPECT_TRUE((w.elapsed(1) >= 0.0 && w.elapsed(1) < 5.0) ||
               (w.elapsed(1) > -60.0 && w.elapsed(1) < -55.0))
       << w.elapsed(1);
+}
+
+TEST(StopWatch, WallClockIsTheSecondsOfUtc) {
+  StopWatch w;
+  const auto before = std::chrono::system_clock::now();
+  const double wall = w.wall_seconds();
+  const auto after = std::chrono::system_clock::now();
+  const double window = std::chrono::duration<double>(after - before).count();
+  // how far the reading lies after `before`, brought into [-30, 30)
+  double lead = wall - utc_seconds_in_minute(before);
+  lead -= 60.0 * std::floor((lead + 30.0) / 60.0);
+  EXPECT_GE(lead, -1e-9);
+  EXPECT_LE(lead, window + 1e-3);
 }
