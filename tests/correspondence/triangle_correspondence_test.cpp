@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <Eigen/Geometry>
+#include <cmath>
 #include <vector>
 
 #include "gx_CorrespondenceData.h"
@@ -8,20 +10,26 @@ namespace {
 
 using Pairs = std::vector<gx_CorrespondenceData::gx_TrianglePair>;
 
-// Appends a small triangle around `centre` in the plane z = centre.z, facing
-// +z (up) or -z.
-void add_face(gx_MeshData& mesh, const Eigen::RowVector3d& centre, bool up) {
+// Appends a small triangle around `centre`, perpendicular to the unit vector
+// `normal` and facing along it.
+void add_face(gx_MeshData& mesh, const Eigen::RowVector3d& centre,
+              const Eigen::RowVector3d& normal) {
+  const Eigen::RowVector3d axis =
+      std::abs(normal.y()) < 0.9 ? Eigen::RowVector3d(0, 1, 0) : Eigen::RowVector3d(1, 0, 0);
+  const Eigen::RowVector3d u = axis.cross(normal).normalized();
+  const Eigen::RowVector3d v = normal.cross(u);  // (b - a) x (c - a) points along normal
   const int base = static_cast<int>(mesh.V.rows());
   mesh.V.conservativeResize(base + 3, 3);
-  mesh.V.row(base) = centre + Eigen::RowVector3d(-0.01, -0.01, 0);
-  mesh.V.row(base + 1) = centre + Eigen::RowVector3d(0.02, -0.01, 0);
-  mesh.V.row(base + 2) = centre + Eigen::RowVector3d(-0.01, 0.02, 0);
+  mesh.V.row(base) = centre + 0.01 * (-u - v);
+  mesh.V.row(base + 1) = centre + 0.01 * (2 * u - v);
+  mesh.V.row(base + 2) = centre + 0.01 * (-u + 2 * v);
   mesh.F.conservativeResize(mesh.F.rows() + 1, 3);
-  if (up) {
-    mesh.F.bottomRows(1) << base, base + 1, base + 2;
-  } else {
-    mesh.F.bottomRows(1) << base, base + 2, base + 1;
-  }
+  mesh.F.bottomRows(1) << base, base + 1, base + 2;
+}
+
+// The same in the plane z = centre.z, facing +z (up) or -z.
+void add_face(gx_MeshData& mesh, const Eigen::RowVector3d& centre, bool up) {
+  add_face(mesh, centre, Eigen::RowVector3d(0, 0, up ? 1.0 : -1.0));
 }
 
 gx_MeshData empty_mesh() {
@@ -32,12 +40,22 @@ gx_MeshData empty_mesh() {
 }
 
 // Source faces at x = 1, 2, 3, ... on a line; the target face at the origin.
-gx_MeshData line_of_faces(const std::vector<bool>& up) {
+// Face i has a unit normal whose dot product with +z is dots[i].
+gx_MeshData line_of_tilted_faces(const std::vector<double>& dots) {
   gx_MeshData m = empty_mesh();
-  for (std::size_t i = 0; i < up.size(); ++i) {
-    add_face(m, Eigen::RowVector3d(1.0 + static_cast<double>(i), 0, 0), up[i]);
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    const double d = dots[i];
+    add_face(m, Eigen::RowVector3d(1.0 + static_cast<double>(i), 0, 0),
+             Eigen::RowVector3d(std::sqrt(1.0 - d * d), 0, d));
   }
   return m;
+}
+
+// The same with faces facing up (+z) or down.
+gx_MeshData line_of_faces(const std::vector<bool>& up) {
+  std::vector<double> dots;
+  for (bool u : up) dots.push_back(u ? 1.0 : -1.0);
+  return line_of_tilted_faces(dots);
 }
 
 std::vector<int> source_faces(const Pairs& pairs) {
@@ -93,6 +111,28 @@ TEST(MatchTriangles, PassingFacesAmongTheNearestAreAllRecordedNearestFirst) {
         EXPECT_LE(pairs[i - 1].dist_sqr, pairs[i].dist_sqr);
       }
     }
+  }
+}
+
+TEST(MatchTriangles, TheThresholdAndTheDoublingDecideWhichFacesAreSearchedAndPass) {
+  gx_MeshData tgt = empty_mesh();
+  add_face(tgt, Eigen::RowVector3d(0, 0, 0), true);
+  struct Case {
+    const char* name;
+    std::vector<double> dots;  // of each source face's normal with the target's
+    std::vector<int> expected;
+  };
+  std::vector<double> twelfth_and_seventeenth(25, -1.0);
+  twelfth_and_seventeenth[11] = twelfth_and_seventeenth[16] = 1.0;
+  const Case cases[] = {
+      {"dot products of 2e-4 and 0.3 pass, 0.5e-4 fails", {0.5e-4, 2e-4, -1.0, 0.3, 0.0}, {1, 3}},
+      // the searches take 5, 10, then 20 faces
+      {"the 12th and the 17th nearest pass", twelfth_and_seventeenth, {11, 16}},
+  };
+  for (const Case& c : cases) {
+    Pairs pairs;
+    match_triangles(line_of_tilted_faces(c.dots), tgt, pairs);
+    EXPECT_EQ(source_faces(pairs), c.expected) << c.name;
   }
 }
 
