@@ -377,6 +377,15 @@ TEST_F(CholmodHelpers, CholmodFailuresEndTheProcessWithOneLineOnStandardError) {
               line + "-4: argument missing\n");
   EXPECT_EXIT(chol_read_dense(missing.c_str()), ::testing::ExitedWithCode(1),
               line + "-4: argument missing\n");
+  // a 3 x 3 matrix whose one entry lies in row 4
+  const std::string malformed = temp_path("_malformed.mtx");
+  FILE* f = std::fopen(malformed.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("%%MatrixMarket matrix coordinate real general\n3 3 1\n4 1 1.0\n", f);
+  std::fclose(f);
+  EXPECT_EXIT(chol_read_sparse(malformed.c_str()), ::testing::ExitedWithCode(1),
+              line + "-4: indices out of range\n");
+  std::remove(malformed.c_str());
 
   chol_free_dense(&y4);
   chol_free_dense(&y3);

@@ -80,6 +80,16 @@ TEST(BuildEdgeList, OneSortedEntryPerCorner) {
   EXPECT_EQ(TTT, expected);
 }
 
+TEST(BuildEdgeList, AppendsToWhatTheListHeldAndSortsTheWhole) {
+  Eigen::MatrixXi F(1, 3);
+  F << 2, 1, 0;
+  std::vector<std::vector<int>> TTT = {{9, 9, 9, 9}, {0, 2, 5, 0}, {0, 1, 7, 2}};
+  build_edge_list(F, TTT);
+  const std::vector<std::vector<int>> expected = {{0, 1, 0, 1}, {0, 1, 7, 2}, {0, 2, 0, 2},
+                                                  {0, 2, 5, 0}, {1, 2, 0, 0}, {9, 9, 9, 9}};
+  EXPECT_EQ(TTT, expected);
+}
+
 Eigen::MatrixXi faces(std::initializer_list<std::array<int, 3>> rows) {
   Eigen::MatrixXi F(static_cast<Eigen::Index>(rows.size()), 3);
   int r = 0;

@@ -10,6 +10,7 @@
 #include "face_coefficients.h"
 #include "gx_CorrespondenceData.h"
 #include "normal_equations.h"
+#include "solve_time_lines.h"
 
 namespace {
 
@@ -251,6 +252,20 @@ TEST(SolveLeastSquares, SolvesTheNormalEquationsOfTheRows) {
     const Eigen::VectorXd gradient = A.transpose() * (A * X[k] - s.b[k]);
     EXPECT_LT(gradient.norm(), 1e-9 * (A.transpose() * s.b[k]).norm()) << k;
   }
+}
+
+TEST(SolveLeastSquares, TheTimeLineUsesTheStreamsDefaultNotation) {
+  SmallSystem s(false);
+  std::string out;
+  for (int round = 0; round < 8; ++round) {
+    gx_Vectors3 X;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(s.d.solve_least_squares(s.trips, s.b, s.rows, X));
+    out += testing::internal::GetCapturedStdout();
+  }
+  const std::vector<std::string> numbers = solve_time_numbers(out);
+  EXPECT_EQ(numbers.size(), 8u);
+  EXPECT_TRUE(in_default_notation(numbers)) << out;
 }
 
 TEST(SolveLeastSquares, ASingularSystemGivesNoSolutionAndNoTimeLine) {

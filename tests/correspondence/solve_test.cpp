@@ -8,6 +8,7 @@
 #include "blas_threads.h"
 #include "generated_meshes.h"
 #include "gx_CorrespondenceData.h"
+#include "solve_time_lines.h"
 
 extern "C" int openblas_get_num_threads(void);
 
@@ -127,6 +128,10 @@ TEST(Solve, DefaultWeightsRunTenPasses) {
                                               "41.000000", "51.000000", "61.000000", "71.000000",
                                               "81.000000", "91.000000"));
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3 + 1 + 10 * 4);
+  // one time line per system, each in the stream's default notation
+  const std::vector<std::string> times = solve_time_numbers(out);
+  EXPECT_EQ(times.size(), 11u);
+  EXPECT_TRUE(in_default_notation(times)) << out;
 }
 
 // Failures stop the solve with one line, keep the positions from before the
