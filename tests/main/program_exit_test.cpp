@@ -42,12 +42,14 @@ TEST_F(ProgramExit, BadWeightEndsBeforeAnyFileIsRead) {
   const struct {
     const char* weight;
     const char* why;
-  } cases[] = {{"heavy", "is not a number"}, {"1e400", "is outside the range of a double"}};
+  } cases[] = {{"heavy", "is not a number"},
+               {"inf", "is not a number"},
+               {"1e400", "is outside the range of a double"}};
   for (const auto& c : cases) {
     int status = 0;
     // Mesh files that do not exist: reading them would print "read model failed!".
     ASSERT_TRUE(run({"none.obj", "none2.obj", "none.cons", c.weight}, status));
-    EXPECT_NE(status, 0) << c.weight;
+    EXPECT_EQ(status, 1) << c.weight;
     EXPECT_EQ(out, std::string("command line: argument 4 \"") + c.weight +
                        "\" (the closest-point weight bound) " + c.why + "\n");
     EXPECT_EQ(err, "");
