@@ -80,15 +80,21 @@ TEST_F(ProgramExit, NoArgumentsUseTheCompiledInPaths) {
             "E:\\Hesk\\Ulvane\\horse_camel.cons\t100\nread model failed!\n");
 }
 
-TEST_F(ProgramExit, NoDisplayIsOneLineAndAFailure) {
+TEST_F(ProgramExit, NoDisplayIsOneLineThatSaysWhy) {
   int status = 0;
   ASSERT_TRUE(run({examples("blob.obj"), examples("star.obj"), examples("blob_star.cons"), "50"},
                   status, {"DISPLAY", "WAYLAND_DISPLAY"}));
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(out, examples("blob.obj") + "\t" + examples("star.obj") + "\t" +
-                     examples("blob_star.cons") +
-                     "\t50\ncorres_viewer: no window with OpenGL 3.2 could be opened (is a "
-                     "display available?); exiting\n");
+  EXPECT_EQ(status, 1);
+  // The echo line, then one line with GLFW's reason, and nothing on standard error.
+  const std::string echo = examples("blob.obj") + "\t" + examples("star.obj") + "\t" +
+                           examples("blob_star.cons") + "\t50\n";
+  const std::string line =
+      "corres_viewer: no window with OpenGL 3.2 could be opened: cannot start GLFW: ";
+  ASSERT_EQ(out.rfind(echo + line, 0), 0u) << out;
+  const std::string reason = out.substr(echo.size() + line.size());
+  EXPECT_EQ(reason.find('\n'), reason.size() - 1) << out;
+  EXPECT_NE(reason.find("DISPLAY"), std::string::npos) << out;
+  EXPECT_EQ(err, "");
   // The marker file was only read, and nothing was written.
   struct stat st;
   EXPECT_NE(stat((dir + "/deformed.obj").c_str(), &st), 0);
