@@ -6,8 +6,6 @@
 #include <corres_pick_plugin.h>
 #include <igl/viewer/Viewer.h>
 
-#include <iostream>
-
 int main(int argc, char* argv[]) {
   if (!read_command_line(argc, argv)) return 1;
   print_run_settings();
@@ -17,11 +15,5 @@ int main(int argc, char* argv[]) {
   corres_pick_plugin plugin;
   Eigen::MatrixXd axis;
   set_up_viewer(viewer, plugin, axis);
-  if (!viewer.launch(true, false)) {
-    std::cout << "corres_viewer: no window with OpenGL 3.2 could be opened (is a display "
-                 "available?); exiting"
-              << std::endl;
-    return 1;
-  }
-  return 0;
+  return launch_viewer(viewer) ? 0 : 1;
 }

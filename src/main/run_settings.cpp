@@ -2,7 +2,7 @@
 
 #include "load_mesh.h"
 
-#include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -19,27 +19,53 @@ const char* const out_file = "out.obj";
 
 namespace {
 
-/// Reads the weight argument with strtod rules (leading blanks skipped, the
-/// longest leading number taken, the rest ignored); false after one line when
-/// it holds no number, overflows or underflows a double, or is inf or nan.
+/// Length of the longest decimal number at the start of `text`: an optional
+/// sign, digits with at most one decimal point (at least one digit), and an
+/// exponent only when digits follow its 'e' or 'E' and optional sign. 0 when
+/// the text does not start with one; hexadecimal, "inf" and "nan" are no
+/// decimal numbers ("0x10" starts with the number "0").
+size_t decimal_number_length(const char* text) {
+  const auto digits_at = [text](size_t i) {
+    size_t n = 0;
+    while (std::isdigit(static_cast<unsigned char>(text[i + n]))) ++n;
+    return n;
+  };
+  size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const size_t whole = digits_at(i);
+  i += whole;
+  size_t fraction = 0;
+  if (text[i] == '.') {
+    fraction = digits_at(i + 1);
+    i += 1 + fraction;
+  }
+  if (whole + fraction == 0) return 0;
+  if (text[i] == 'e' || text[i] == 'E') {
+    const size_t sign = (text[i + 1] == '+' || text[i + 1] == '-') ? 1 : 0;
+    const size_t exponent = digits_at(i + 1 + sign);
+    if (exponent > 0) i += 1 + sign + exponent;
+  }
+  return i;
+}
+
+/// Reads the weight argument as a decimal number: leading white space skipped,
+/// the longest leading decimal number taken (rounded to the nearest double,
+/// subnormal values included), the rest ignored. False after one line when it
+/// holds no decimal number or its value lies beyond the largest double.
 bool read_weight(const char* text, double& w) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text, &end);
-  if (end == text) {
+  const char* start = text;
+  while (std::isspace(static_cast<unsigned char>(*start))) ++start;
+  const size_t length = decimal_number_length(start);
+  if (length == 0) {
     std::cout << "command line: argument 4 \"" << text
               << "\" (the closest-point weight bound) is not a number" << std::endl;
     return false;
   }
-  if (errno == ERANGE) {
+  // Only the number itself goes to strtod, which then reads it as decimal.
+  const double value = std::strtod(std::string(start, length).c_str(), nullptr);
+  if (!std::isfinite(value)) {
     std::cout << "command line: argument 4 \"" << text
               << "\" (the closest-point weight bound) is outside the range of a double"
               << std::endl;
-    return false;
-  }
-  if (!std::isfinite(value)) {
-    std::cout << "command line: argument 4 \"" << text
-              << "\" (the closest-point weight bound) is not a finite number" << std::endl;
     return false;
   }
   w = value;

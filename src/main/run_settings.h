@@ -19,11 +19,13 @@ extern const char* const out_file;  ///< "out.obj", read by show_mesh_file
 
 /// Takes the arguments (argc counts the program name) into the run settings.
 /// Three or more: the three paths, and with four or more argument 4 as the
-/// weight (leading blanks skipped, trailing text ignored). Exactly two: the two
-/// mesh paths and "corres.cons". Fewer: the usage line; the compiled-in values stay.
+/// weight, a decimal number (leading blanks skipped, the longest leading
+/// decimal number taken and rounded to the nearest double, trailing text
+/// ignored: "0x10" is 0). Exactly two: the two mesh paths and "corres.cons".
+/// Fewer: the usage line; the compiled-in values stay.
 /// @return false, after one line on standard output, when argument 4 does not
-///         start with a number, lies outside the range of a double, or is inf
-///         or nan; the settings are then unchanged.
+///         start with a decimal number (as "inf" and "nan" do not) or its value
+///         lies beyond the largest double; the settings are then unchanged.
 bool read_command_line(int argc, const char* const* argv);
 
 /// Echoes the settings on one line: the three paths and the weight, tab-separated.

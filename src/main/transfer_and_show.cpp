@@ -1,5 +1,7 @@
 #include "transfer_and_show.h"
 
+#include "viewer_setup.h"
+
 #include <gx_CorrespondenceData.h>
 #include <igl/viewer/Viewer.h>
 
@@ -23,6 +25,6 @@ int transfer_and_show(int argc, char* argv[]) {
                              Eigen::Vector3d(0.5, 0.5, 0.5), Eigen::Vector3d(0.5, 0.5, 0.5));
   viewer.core.background_color << 0.0f, 0.0f, 0.0f, 1.0f;
   viewer.data.set_colors(Eigen::MatrixXd::Constant(corres_data.src_mesh.V.rows(), 3, 0.5));
-  viewer.launch(true, false);
+  launch_viewer(viewer);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <corres_pick_plugin.h>
 
+#include <iostream>
+
 void set_up_viewer(igl::viewer::Viewer& viewer, corres_pick_plugin& plugin,
                    Eigen::MatrixXd& axis) {
   viewer.core.point_size = 10.0f;
@@ -21,4 +23,11 @@ void set_up_viewer(igl::viewer::Viewer& viewer, corres_pick_plugin& plugin,
 
   viewer.callback_key_down = viewer_key_down;
   viewer.core.background_color << 0.0f, 0.0f, 0.1f, 1.0f;
+}
+
+bool launch_viewer(igl::viewer::Viewer& viewer) {
+  if (viewer.launch(true, false)) return true;
+  std::cout << "corres_viewer: no window with OpenGL 3.2 could be opened: " << viewer.launch_failure
+            << std::endl;
+  return false;
 }

@@ -13,3 +13,8 @@ class corres_pick_plugin;
 /// background.
 void set_up_viewer(igl::viewer::Viewer& viewer, corres_pick_plugin& plugin,
                    Eigen::MatrixXd& axis);
+
+/// Launches the viewer (resizable, not full screen) and runs it until its
+/// window closes. False, after one line on standard output that gives the
+/// viewer's reason, when no window with OpenGL 3.2 can be opened.
+bool launch_viewer(igl::viewer::Viewer& viewer);

@@ -72,11 +72,9 @@ TEST_F(RunSettings, ArgumentsFillTheSettings) {
        "command line: argument 4 \"-1e999\" (the closest-point weight bound) is outside the "
        "range of a double\n"},
       {{"a.obj", "b.off", "m.cons", "inf"}, false, kDefSrc, kDefTgt, kDefCons, 100,
-       "command line: argument 4 \"inf\" (the closest-point weight bound) is not a finite "
-       "number\n"},
+       "command line: argument 4 \"inf\" (the closest-point weight bound) is not a number\n"},
       {{"a.obj", "b.off", "m.cons", "nan"}, false, kDefSrc, kDefTgt, kDefCons, 100,
-       "command line: argument 4 \"nan\" (the closest-point weight bound) is not a finite "
-       "number\n"},
+       "command line: argument 4 \"nan\" (the closest-point weight bound) is not a number\n"},
   };
   for (const CommandLineCase& c : cases) {
     src_file = kDefSrc;
@@ -99,6 +97,65 @@ TEST_F(RunSettings, ArgumentsFillTheSettings) {
     EXPECT_EQ(tgt_file, c.tgt);
     EXPECT_EQ(cons_file, c.cons);
     EXPECT_EQ(w_closest_end, c.w);
+  }
+}
+
+TEST_F(RunSettings, WeightIsTheLeadingDecimalNumber) {
+  const char* const kNoNumber = "is not a number";
+  const char* const kTooLarge = "is outside the range of a double";
+  const struct {
+    const char* text;
+    const char* refused;  // the reason, or nullptr when the text is read
+    double w;
+    const char* echo;  // the weight as the echo line writes it
+  } cases[] = {
+      // Decimal only: a hexadecimal prefix is the number 0 followed by text.
+      {"0x10", nullptr, 0, "0"},
+      {"0X1p4", nullptr, 0, "0"},
+      {"0x", nullptr, 0, "0"},
+      // Every finite double, subnormal ones and the largest included.
+      {"1e-310", nullptr, 1e-310, "1e-310"},
+      {"-4.9406564584124654e-324", nullptr, -4.9406564584124654e-324, "-4.94066e-324"},
+      {"1e-400", nullptr, 0, "0"},  // nearer to 0 than to any double
+      {"1.7976931348623157e308", nullptr, 1.7976931348623157e308, "1.79769e+308"},
+      {"1.8e308", kTooLarge, 100, nullptr},
+      {"-1.8e308junk", kTooLarge, 100, nullptr},
+      // inf and nan are no decimal numbers, in any spelling.
+      {"-inf", kNoNumber, 100, nullptr},
+      {"Infinity", kNoNumber, 100, nullptr},
+      {"NAN(1)", kNoNumber, 100, nullptr},
+      // The forms of a decimal number, and where it ends.
+      {".5", nullptr, 0.5, "0.5"},
+      {"5.", nullptr, 5, "5"},
+      {"+2", nullptr, 2, "2"},
+      {" \t\n31", nullptr, 31, "31"},
+      {"-.25e2", nullptr, -25, "-25"},
+      {"2.5E+1", nullptr, 25, "25"},
+      {"1e", nullptr, 1, "1"},
+      {"2e+x", nullptr, 2, "2"},
+      {"1.5.3", nullptr, 1.5, "1.5"},
+      {"7,5", nullptr, 7, "7"},
+      {"00012", nullptr, 12, "12"},
+      {".", kNoNumber, 100, nullptr},
+      {"-", kNoNumber, 100, nullptr},
+      {"e5", kNoNumber, 100, nullptr},
+      {"- 5", kNoNumber, 100, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    w_closest_end = 100.0;
+    const char* argv[] = {"corres_viewer", "a.obj", "b.off", "m.cons", c.text};
+    testing::internal::CaptureStdout();
+    const bool ok = read_command_line(5, argv);
+    if (ok) print_run_settings();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, c.refused == nullptr);
+    EXPECT_EQ(w_closest_end, c.w);
+    if (c.refused != nullptr)
+      EXPECT_EQ(out, std::string("command line: argument 4 \"") + c.text +
+                         "\" (the closest-point weight bound) " + c.refused + "\n");
+    else
+      EXPECT_EQ(out, std::string("a.obj\tb.off\tm.cons\t") + c.echo + "\n");
   }
 }
 

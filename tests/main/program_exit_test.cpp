@@ -42,12 +42,14 @@ TEST_F(ProgramExit, BadWeightEndsBeforeAnyFileIsRead) {
   const struct {
     const char* weight;
     const char* why;
-  } cases[] = {{"heavy", "is not a number"}, {"1e400", "is outside the range of a double"}};
+  } cases[] = {{"heavy", "is not a number"},
+               {"inf", "is not a number"},
+               {"1e400", "is outside the range of a double"}};
   for (const auto& c : cases) {
     int status = 0;
     // Mesh files that do not exist: reading them would print "read model failed!".
     ASSERT_TRUE(run({"none.obj", "none2.obj", "none.cons", c.weight}, status));
-    EXPECT_NE(status, 0) << c.weight;
+    EXPECT_EQ(status, 1) << c.weight;
     EXPECT_EQ(out, std::string("command line: argument 4 \"") + c.weight +
                        "\" (the closest-point weight bound) " + c.why + "\n");
     EXPECT_EQ(err, "");
@@ -78,15 +80,21 @@ TEST_F(ProgramExit, NoArgumentsUseTheCompiledInPaths) {
             "E:\\Hesk\\Ulvane\\horse_camel.cons\t100\nread model failed!\n");
 }
 
-TEST_F(ProgramExit, NoDisplayIsOneLineAndAFailure) {
+TEST_F(ProgramExit, NoDisplayIsOneLineThatSaysWhy) {
   int status = 0;
   ASSERT_TRUE(run({examples("blob.obj"), examples("star.obj"), examples("blob_star.cons"), "50"},
                   status, {"DISPLAY", "WAYLAND_DISPLAY"}));
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(out, examples("blob.obj") + "\t" + examples("star.obj") + "\t" +
-                     examples("blob_star.cons") +
-                     "\t50\ncorres_viewer: no window with OpenGL 3.2 could be opened (is a "
-                     "display available?); exiting\n");
+  EXPECT_EQ(status, 1);
+  // The echo line, then one line with GLFW's reason, and nothing on standard error.
+  const std::string echo = examples("blob.obj") + "\t" + examples("star.obj") + "\t" +
+                           examples("blob_star.cons") + "\t50\n";
+  const std::string line =
+      "corres_viewer: no window with OpenGL 3.2 could be opened: cannot start GLFW: ";
+  ASSERT_EQ(out.rfind(echo + line, 0), 0u) << out;
+  const std::string reason = out.substr(echo.size() + line.size());
+  EXPECT_EQ(reason.find('\n'), reason.size() - 1) << out;
+  EXPECT_NE(reason.find("DISPLAY"), std::string::npos) << out;
+  EXPECT_EQ(err, "");
   // The marker file was only read, and nothing was written.
   struct stat st;
   EXPECT_NE(stat((dir + "/deformed.obj").c_str(), &st), 0);

@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -190,6 +193,59 @@ TEST_F(KeyCallback, DSolvesShowsAndWritesTheDeformedSource) {
   EXPECT_TRUE(press('D'));
   testing::internal::GetCapturedStdout();
   EXPECT_LT((plugin.subviews[0].data.V - first).cwiseAbs().maxCoeff(), 1e-9);
+}
+
+/// The "current weight: " lines of a solve's output, in order.
+std::vector<std::string> weight_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  const std::string key = "current weight: ";
+  for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+    lines.push_back(out.substr(at, out.find('\n', at) - at));
+  return lines;
+}
+
+TEST_F(KeyCallback, DUsesTheWeightBoundOfTheCommandLine) {
+  // An octahedron onto a larger one, three vertices fixed by markers.
+  const std::string octahedron_faces =
+      "f 1 3 5\nf 3 2 5\nf 2 4 5\nf 4 1 5\nf 3 1 6\nf 2 3 6\nf 4 2 6\nf 1 4 6\n";
+  {
+    std::ofstream(dir + "/small.obj") << "v 1 0 0\nv -1 0 0\nv 0 1 0\nv 0 -1 0\nv 0 0 1\n"
+                                         "v 0 0 -1\n"
+                                      << octahedron_faces;
+    std::ofstream(dir + "/large.obj") << "v 1.5 0 0\nv -1.5 0 0\nv 0 1.5 0\nv 0 -1.5 0\n"
+                                         "v 0 0 1.5\nv 0 0 -1.5\n"
+                                      << octahedron_faces;
+    std::ofstream(dir + "/small_large.cons") << "3\n0,0\n2,2\n4,4\n";
+  }
+  const struct {
+    const char* weight;  // argument 4
+    std::vector<std::string> passes;
+  } cases[] = {
+      {"25", {"1.000000", "11.000000", "21.000000"}},
+      {"21", {"1.000000", "11.000000"}},  // the bound is not reached
+      {"31.5 kg", {"1.000000", "11.000000", "21.000000", "31.000000"}},
+      {"1", {}},
+      {"0x10", {}},  // 0, not sixteen
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    const std::string src = dir + "/small.obj", tgt = dir + "/large.obj",
+                      cons = dir + "/small_large.cons";
+    const char* argv[] = {"corres_viewer", src.c_str(), tgt.c_str(), cons.c_str(), c.weight};
+    ASSERT_TRUE(read_command_line(5, argv));
+    ASSERT_TRUE(load_meshes());
+    igl::viewer::Viewer small_viewer;
+    corres_pick_plugin small_plugin;
+    Eigen::MatrixXd small_axis;
+    testing::internal::CaptureStdout();
+    set_up_viewer(small_viewer, small_plugin, small_axis);
+    EXPECT_TRUE(viewer_key_down(small_viewer, 'D', 0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(out.find("has been saved to file deformed.obj\n"), std::string::npos) << out;
+    std::vector<std::string> expected;
+    for (const std::string& w : c.passes) expected.push_back("current weight: " + w);
+    EXPECT_EQ(weight_lines(out), expected) << out;
+  }
 }
 
 TEST_F(KeyCallback, DWhoseSolveFailsKeepsTheShownSourceAndTheFile) {

@@ -353,21 +353,27 @@ TEST_F(Dispatch, FrameOrderAndWhatStopsIt) {
   }
 }
 
-TEST(ViewerLaunch, WithoutADisplayFailsWithOneLine) {
+TEST(ViewerLaunch, WithoutADisplayFailsSilentlyWithGlfwsReason) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   Log log;
   RecordingPlugin plugin("p", &log);
   Viewer viewer;
   viewer.plugins.push_back(&plugin);
+  ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(viewer.launch());
   const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(viewer.window, nullptr);
   EXPECT_THAT(log, IsEmpty());
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-  EXPECT_NE(err.find("launch"), std::string::npos) << err;
+  // The caller prints the one line; the reason is GLFW's, on one line.
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "");
+  const std::string& why = viewer.launch_failure;
+  EXPECT_EQ(why.rfind("cannot start GLFW: ", 0), 0u) << why;
+  EXPECT_NE(why.find("(GLFW error "), std::string::npos) << why;
+  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -17,7 +16,7 @@ namespace viewer {
 
 namespace {
 
-// The last error GLFW reported, for the one line that a failed launch prints.
+// The last error GLFW reported, for the reason a failed launch gives.
 std::string& last_glfw_error() {
   static std::string message;
   return message;
@@ -55,10 +54,6 @@ void on_cursor_enter(GLFWwindow* w, int entered) {
 }
 void on_focus(GLFWwindow* w, int focused) {
   if (Viewer* v = viewer_of(w)) v->ngui->focus_event(focused);
-}
-
-void launch_failed(const std::string& what) {
-  std::cerr << "igl::viewer::Viewer::launch: " << what << "\n";
 }
 
 }  // namespace
@@ -99,13 +94,14 @@ bool Viewer::launch(bool resizable, bool fullscreen) {
 
 bool Viewer::launch_init(bool resizable, bool fullscreen) {
   if (window) {
-    launch_failed("the viewer is already running");
+    launch_failure = "the viewer is already running";
     return false;
   }
+  launch_failure.clear();
   last_glfw_error().clear();
   glfwSetErrorCallback(glfw_error);
   if (!glfwInit()) {
-    launch_failed("cannot start GLFW: " + last_glfw_error());
+    launch_failure = "cannot start GLFW: " + last_glfw_error();
     return false;
   }
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -124,7 +120,8 @@ bool Viewer::launch_init(bool resizable, bool fullscreen) {
   }
   window = glfwCreateWindow(width, height, "libigl viewer", monitor, nullptr);
   if (!window) {
-    launch_failed("cannot open a window with an OpenGL 3.2 core context: " + last_glfw_error());
+    launch_failure =
+        "cannot open a window with an OpenGL 3.2 core context: " + last_glfw_error();
     glfwTerminate();
     return false;
   }
@@ -133,10 +130,10 @@ bool Viewer::launch_init(bool resizable, bool fullscreen) {
   const GLenum glew = glewInit();
   glGetError();  // glewInit leaves GL_INVALID_ENUM behind on core profiles
   if (glew != GLEW_OK || !GLEW_VERSION_3_2) {
-    launch_failed(glew != GLEW_OK
-                      ? std::string("cannot load the OpenGL functions: ") +
-                            reinterpret_cast<const char*>(glewGetErrorString(glew))
-                      : std::string("OpenGL 3.2 is not available"));
+    launch_failure = glew != GLEW_OK
+                         ? std::string("cannot load the OpenGL functions: ") +
+                               reinterpret_cast<const char*>(glewGetErrorString(glew))
+                         : std::string("OpenGL 3.2 is not available");
     glfwDestroyWindow(window);
     window = nullptr;
     glfwTerminate();

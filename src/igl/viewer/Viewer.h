@@ -2,6 +2,7 @@
 #include <GL/glew.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "OpenGL_state.h"
@@ -35,8 +36,9 @@ class Viewer {
   Viewer& operator=(const Viewer&) = delete;
 
   /// Opens a 1280x800 window (first titled "libigl viewer"), runs the event loop
-  /// until the window is asked to close, then shuts down. False, with one line
-  /// on standard error, when no window or no OpenGL 3.2 context can be had.
+  /// until the window is asked to close, then shuts down. False, printing
+  /// nothing, when no window or no OpenGL 3.2 context can be had; the reason
+  /// is then in launch_failure, for the caller's one line.
   bool launch(bool resizable = true, bool fullscreen = false);
   /// The three steps of launch, for tests that drive frames themselves.
   /// launch_init: window, GL, menu, handlers, high-dpi factor and the first
@@ -90,6 +92,9 @@ class Viewer {
   bool mouse_scroll(float delta_y);
 
   GLFWwindow* window;
+  /// Why the last launch_init failed, GLFW's own reason included ("cannot
+  /// start GLFW: ..."); empty after one that succeeded.
+  std::string launch_failure;
   ViewerData data;
   OpenGL_state opengl;
   ViewerCore core;
