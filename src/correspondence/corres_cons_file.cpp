@@ -1,8 +1,10 @@
 #include "corres_cons_file.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -60,9 +62,10 @@ class ConsScanner {
   static bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   }
+  // "\n", "\r\n" and a lone '\r' each end a line.
   void advance() {
-    if (text_[pos_] == '\n') ++line_;
-    ++pos_;
+    const char c = text_[pos_++];
+    if (c == '\n' || (c == '\r' && (pos_ == text_.size() || text_[pos_] != '\n'))) ++line_;
   }
   void skip_space() {
     while (pos_ < text_.size() && is_space(text_[pos_])) advance();
@@ -73,6 +76,24 @@ class ConsScanner {
   int line_ = 1;
   int item_line_ = 1;
 };
+
+// Reads the whole file into `text`. False, with the reason, when the path
+// cannot be opened or read as a file: a missing file, a directory, a read error.
+bool read_whole_file(const char* path, std::string& text, std::string& reason) {
+  std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+  if (file == nullptr) {
+    reason = "cannot open file";
+    return false;
+  }
+  char buffer[1 << 14];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) reason = std::string("cannot read file (") + std::strerror(error) + ")";
+  return !failed;
+}
 
 void set_error(gx_ConsFileError* error, int line, const std::string& reason) {
   if (error == nullptr) return;
@@ -98,26 +119,20 @@ std::string index_fault(ConsScanner::Result result, const std::string& what, int
 
 std::string gx_ConsFileError::message(const char* path) const {
   const std::string name = path != nullptr ? path : "";
-  if (cannot_open) return name + ": cannot open file";
+  if (cannot_open) return name + ": " + (reason.empty() ? "cannot open file" : reason);
   if (line > 0) return name + ":" + std::to_string(line) + ": " + reason;
   return name + ": " + reason;
 }
 
 bool read_cons_pairs(const char* path, std::vector<std::pair<int, int>>& pairs,
                      gx_ConsFileError* error) {
-  std::ifstream in;
-  if (path != nullptr) in.open(path);
-  if (!in.is_open()) {
-    if (error != nullptr) *error = gx_ConsFileError{true, 0, "cannot open file"};
+  std::string content;
+  std::string unreadable;
+  if (!read_whole_file(path, content, unreadable)) {
+    if (error != nullptr) *error = gx_ConsFileError{true, 0, unreadable};
     return false;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    set_error(error, 0, "read error");
-    return false;
-  }
-  ConsScanner scan(content.str());
+  ConsScanner scan(std::move(content));
 
   int n = 0;
   const ConsScanner::Result count = scan.read_int(n);

@@ -88,13 +88,38 @@ std::string quoted(std::string_view token)
   return text;
 }
 
+namespace {
+
+// The first '\n' in [p, end), or end.
+const char* find_newline(const char* p, const char* end)
+{
+  if (p >= end) return end;
+  const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  return found ? static_cast<const char*>(found) : end;
+}
+
+}  // namespace
+
+LineReader::LineReader(const char* begin, const char* end)
+  : p_(begin), end_(end), newline_(find_newline(begin, end))
+{
+}
+
 bool LineReader::next(std::string_view& line)
 {
   if (p_ >= end_) return false;
-  const void* found = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
-  const char* line_end = found ? static_cast<const char*>(found) : end_;
+  if (newline_ < p_) newline_ = find_newline(p_, end_);
+  // A '\r' before the next '\n' ends the line there.
+  const void* cr = std::memchr(p_, '\r', static_cast<std::size_t>(newline_ - p_));
+  const char* line_end = cr ? static_cast<const char*>(cr) : newline_;
   line = std::string_view(p_, static_cast<std::size_t>(line_end - p_));
-  p_ = found ? line_end + 1 : end_;
+  if (line_end == end_) {
+    p_ = end_;
+  } else if (*line_end == '\r' && line_end + 1 < end_ && line_end[1] == '\n') {
+    p_ = line_end + 2;
+  } else {
+    p_ = line_end + 1;
+  }
   ++line_;
   return true;
 }
@@ -204,6 +229,20 @@ bool parse_coordinates(std::string_view& text, double xyz[3], std::string& reaso
       reason = "non-finite coordinate " + quoted(token);
       return false;
     }
+  }
+  return true;
+}
+
+bool count_extra_numbers(std::string_view& text, const char* what, std::size_t& count, std::string& reason)
+{
+  count = 0;
+  for (std::string_view token = next_token(text); !token.empty(); token = next_token(text)) {
+    double value = 0;
+    if (parse_double(token, value) != NumberStatus::ok || !std::isfinite(value)) {
+      reason = "unexpected " + quoted(token) + " after " + what;
+      return false;
+    }
+    ++count;
   }
   return true;
 }

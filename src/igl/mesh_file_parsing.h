@@ -47,14 +47,15 @@ inline bool is_blank(char c)
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-/// Splits a text into lines at '\n' and counts them (the first line is 1).
-/// A '\r' before the '\n' stays in the line; is_blank() treats it as a blank.
+/// Splits a text into lines and counts them (the first line is 1). A line
+/// ends at "\n", at "\r\n" or at a lone '\r', so files written with any of
+/// the three conventions (or a mix) read the same.
 class LineReader
 {
 public:
-  LineReader(const char* begin, const char* end) : p_(begin), end_(end) {}
+  LineReader(const char* begin, const char* end);
 
-  /// The next line without its '\n'; false once the text is used up.
+  /// The next line without its line end; false once the text is used up.
   bool next(std::string_view& line);
 
   /// Number of the line last returned by next() (0 before the first call).
@@ -66,6 +67,9 @@ public:
 private:
   const char* p_;
   const char* end_;
+  // The first '\n' at or after p_ (end_ when there is none): found once, so
+  // that a text of lone '\r' line ends is not searched to its end per line.
+  const char* newline_;
   std::size_t line_ = 0;
 };
 
@@ -86,6 +90,13 @@ NumberStatus parse_double(std::string_view token, double& value);
 /// @return false with a one-line reason when a coordinate is missing,
 ///         unreadable, out of range or not finite.
 bool parse_coordinates(std::string_view& text, double xyz[3], std::string& reason);
+
+/// Takes every value left in a record's text after the ones a reader uses
+/// (the w or colour of an OBJ vertex, the colour of an OFF face, ...) and
+/// counts them.
+/// @return false with a one-line reason when one of them is not a finite
+///         number; `what` names what they follow ("the vertex coordinates").
+bool count_extra_numbers(std::string_view& text, const char* what, std::size_t& count, std::string& reason);
 
 /// Parses the whole token as a decimal integer with an optional '-'.
 NumberStatus parse_integer(std::string_view token, long long& value);

@@ -13,7 +13,9 @@ void per_vertex_normals(const Eigen::MatrixXd& V, const Eigen::MatrixXi& F,
 
   const Eigen::Index n_vertices = V.rows();
   N.setZero(n_vertices, V.cols() == 3 ? 3 : 0);
-  if (V.cols() != 3 || F.cols() != 3) return;
+  // No faces at all (0 by 3, or the 0 by 0 of a default-constructed matrix)
+  // leaves every vertex in no face: NaN rows below.
+  if (V.cols() != 3 || (F.cols() != 3 && F.rows() != 0)) return;
   for (Eigen::Index f = 0; f < F.rows(); ++f) {
     const int i0 = F(f, 0), i1 = F(f, 1), i2 = F(f, 2);
     if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n_vertices || i1 >= n_vertices || i2 >= n_vertices) {

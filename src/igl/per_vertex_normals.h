@@ -14,8 +14,9 @@ enum PerVertexNormalsWeightingType {
 /// @param[out] N  #V by 3: the normalised sum of the unit normals of the faces
 ///                around each vertex (uniform: weight 1 each; area: weight
 ///                twice the face area); a NaN row for a vertex in no face or
-///                whose face normals sum to zero. Faces with an index outside V
-///                are skipped.
+///                whose face normals sum to zero, so every row when F has no
+///                rows (0 by 3 or 0 by 0). Faces with an index outside V are
+///                skipped.
 void per_vertex_normals(const Eigen::MatrixXd& V, const Eigen::MatrixXi& F,
                         PerVertexNormalsWeightingType weighting, Eigen::MatrixXd& N);
 

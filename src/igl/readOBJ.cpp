@@ -88,12 +88,17 @@ bool ObjParser::parse(std::string_view text)
   return true;
 }
 
-// Extra values after x y z (w, or a colour) are ignored.
+// After x y z a vertex may carry w, or a colour r g b; both are ignored.
 bool ObjParser::parse_vertex(std::string_view rest)
 {
   double c[3];
   std::string reason;
   if (!parse_coordinates(rest, c, reason)) return fail(reason);
+  std::size_t extra = 0;
+  if (!count_extra_numbers(rest, "the vertex coordinates", extra, reason)) return fail(reason);
+  if (extra != 0 && extra != 1 && extra != 3) {
+    return fail("vertex has " + std::to_string(extra) + " values after x y z (expected w, or r g b)");
+  }
   if (vertex_count() >= INT_MAX) return fail("more than " + std::to_string(INT_MAX) + " vertices");
   mesh_.add_vertex(c[0], c[1], c[2]);
   return true;
@@ -112,7 +117,24 @@ bool ObjParser::parse_face(std::string_view rest)
   return true;
 }
 
-// A corner is "i", "i/t", "i//n" or "i/t/n"; only the vertex index i is used.
+// The texture and normal parts of a corner ("/t", "//n" or "/t/n" after the
+// vertex index), which are not used but must be well formed.
+bool valid_corner_suffix(std::string_view suffix)
+{
+  if (suffix.empty()) return true;
+  if (suffix.front() != '/') return false;
+  suffix.remove_prefix(1);
+  const std::size_t slash = suffix.find('/');
+  const std::string_view texture = suffix.substr(0, slash);
+  long long ignored = 0;
+  if (!texture.empty() && parse_integer(texture, ignored) == NumberStatus::unreadable) return false;
+  if (slash == std::string_view::npos) return !texture.empty();  // "i/" names nothing
+  const std::string_view normal = suffix.substr(slash + 1);
+  return !normal.empty() && parse_integer(normal, ignored) != NumberStatus::unreadable;
+}
+
+// A corner is "i", "i/t", "i//n" or "i/t/n" with integers i, t and n; only
+// the vertex index i is used.
 bool ObjParser::parse_corner(std::string_view token)
 {
   const char* first = token.data();
@@ -121,6 +143,9 @@ bool ObjParser::parse_corner(std::string_view token)
   const std::from_chars_result result = std::from_chars(first, last, value);
   if (result.ptr == first || (result.ptr != last && *result.ptr != '/')) {
     return fail("unreadable face index " + quoted(token));
+  }
+  if (!valid_corner_suffix(token.substr(static_cast<std::size_t>(result.ptr - first)))) {
+    return fail("unreadable texture or normal index in face corner " + quoted(token));
   }
   const std::string_view number(first, static_cast<std::size_t>(result.ptr - first));
   const long long n = vertex_count();

@@ -15,26 +15,43 @@ using namespace mesh_file;
 
 enum class HeaderKind { off, unsupported, not_off };
 
+// What the header keyword announces after x y z on every vertex line.
+struct VertexColumns {
+  std::size_t fixed = 0;  // normals (3) and texture coordinates (2)
+  bool colour = false;    // then also a colour of 3 or 4 numbers
+};
+
 // The header keyword is [ST][C][N]OFF: texture coordinates, colours and
 // normals only add columns after x y z, which are ignored. The 4 (homogeneous)
 // and n (other dimension) variants are not read.
-HeaderKind classify_header(std::string_view keyword)
+HeaderKind classify_header(std::string_view keyword, VertexColumns& columns)
 {
   constexpr std::string_view off = "OFF";
   if (keyword.size() < off.size() || keyword.substr(keyword.size() - off.size()) != off) {
     return HeaderKind::not_off;
   }
   std::string_view prefix = keyword.substr(0, keyword.size() - off.size());
-  if (prefix.substr(0, 2) == "ST") prefix.remove_prefix(2);
-  if (!prefix.empty() && prefix.front() == 'C') prefix.remove_prefix(1);
-  if (!prefix.empty() && prefix.front() == 'N') prefix.remove_prefix(1);
+  columns = VertexColumns();
+  if (prefix.substr(0, 2) == "ST") {
+    prefix.remove_prefix(2);
+    columns.fixed += 2;
+  }
+  if (!prefix.empty() && prefix.front() == 'C') {
+    prefix.remove_prefix(1);
+    columns.colour = true;
+  }
+  if (!prefix.empty() && prefix.front() == 'N') {
+    prefix.remove_prefix(1);
+    columns.fixed += 3;
+  }
   if (prefix.empty()) return HeaderKind::off;
   return prefix.find_first_not_of("STCN4n") == std::string_view::npos ? HeaderKind::unsupported
                                                                        : HeaderKind::not_off;
 }
 
-// OFF is read line by line: one vertex per line, one face per line, and values
-// after the ones needed (colours, normals) are ignored. '#' starts a comment.
+// OFF is read line by line: one vertex per line, one face per line. The values
+// after the ones needed (the columns the header announces, a face colour) are
+// ignored, but must be there in the announced number. '#' starts a comment.
 class OffParser
 {
 public:
@@ -62,6 +79,8 @@ private:
   std::size_t text_size_;
   LineReader lines_;
   MeshBuilder& mesh_;
+  std::string keyword_;
+  VertexColumns columns_;
   long long n_vertices_ = 0;
   long long n_faces_ = 0;
   std::vector<int> corners_;
@@ -115,7 +134,8 @@ bool OffParser::read_header(std::string_view& rest)
     return false;
   }
   const std::string_view keyword = next_token(rest);
-  switch (classify_header(keyword)) {
+  keyword_ = std::string(keyword);
+  switch (classify_header(keyword, columns_)) {
     case HeaderKind::not_off: return fail("expected an OFF header, found " + quoted(keyword));
     case HeaderKind::unsupported: return fail("unsupported OFF variant " + quoted(keyword));
     case HeaderKind::off: break;
@@ -132,6 +152,11 @@ bool OffParser::read_counts(std::string_view rest)
   const std::string_view faces = next_token(rest);
   if (faces.empty()) return fail("expected the vertex and face counts");
   if (!read_count(vertices, "vertex", n_vertices_) || !read_count(faces, "face", n_faces_)) return false;
+  const std::string_view edges = next_token(rest);
+  long long n_edges = 0;
+  if (!edges.empty() && !read_count(edges, "edge", n_edges)) return false;
+  const std::string_view more = next_token(rest);
+  if (!more.empty()) return fail("unexpected " + quoted(more) + " after the counts");
   if (n_vertices_ > INT_MAX) return fail("vertex count " + std::to_string(n_vertices_) + " too large");
   return true;
 }
@@ -150,11 +175,22 @@ bool OffParser::read_vertex(std::string_view rest)
   double c[3];
   std::string reason;
   if (!parse_coordinates(rest, c, reason)) return fail(reason);
+  std::size_t extra = 0;
+  if (!count_extra_numbers(rest, "the vertex coordinates", extra, reason)) return fail(reason);
+  const std::size_t fixed = columns_.fixed;
+  if (columns_.colour ? extra != fixed + 3 && extra != fixed + 4 : extra != fixed) {
+    const std::string announced = columns_.colour ? std::to_string(fixed + 3) + " or " + std::to_string(fixed + 4)
+                                  : fixed == 0    ? std::string("none")
+                                                  : std::to_string(fixed);
+    return fail("vertex has " + std::to_string(extra) + " values after x y z (the header " + quoted(keyword_) +
+                " announces " + announced + ")");
+  }
   mesh_.add_vertex(c[0], c[1], c[2]);
   return true;
 }
 
-// "k i0 i1 ... i(k-1)" with 0-based indices; a face colour after them is ignored.
+// "k i0 i1 ... i(k-1)" with 0-based indices; a face colour (1, 3 or 4 numbers)
+// after them is ignored.
 bool OffParser::read_face(std::string_view rest)
 {
   const std::string_view count_token = next_token(rest);
@@ -178,6 +214,13 @@ bool OffParser::read_face(std::string_view rest)
       return fail("face index " + shown + " out of range (" + std::to_string(n_vertices_) + " vertices)");
     }
     corners_.push_back(static_cast<int>(index));
+  }
+  std::size_t extra = 0;
+  std::string reason;
+  if (!count_extra_numbers(rest, "the face's vertex indices", extra, reason)) return fail(reason);
+  if (extra == 2 || extra > 4) {
+    return fail("face has " + std::to_string(extra) +
+                " values after its vertex indices (expected a colour of 1, 3 or 4 numbers)");
   }
   mesh_.add_fan(corners_.data(), corners_.size());
   return true;

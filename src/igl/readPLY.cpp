@@ -121,11 +121,21 @@ private:
     return false;
   }
 
+  std::size_t body_offset(std::string_view end_header_line) const;
+
   const std::string& path_;
   std::string_view text_;
   LineReader lines_;
   bool have_format_ = false;
+  bool lone_cr_ = false;  // the first line ends in a lone '\r'
 };
+
+// True when `line` (a line of `text`) is followed by a lone '\r' line end.
+bool ends_in_lone_cr(std::string_view text, std::string_view line, const char* next_line)
+{
+  const char* end = line.data() + line.size();
+  return end < text.data() + text.size() && *end == '\r' && next_line == end + 1;
+}
 
 bool HeaderParser::parse(Header& header)
 {
@@ -134,6 +144,7 @@ bool HeaderParser::parse(Header& header)
     report(path_, "empty file, expected a PLY header");
     return false;
   }
+  lone_cr_ = ends_in_lone_cr(text_, line, lines_.position());
   if (next_word(line) != "ply" || !next_word(line).empty()) {
     return fail("not a PLY file (the first line is not 'ply')");
   }
@@ -145,9 +156,20 @@ bool HeaderParser::parse(Header& header)
     report(path_, "header has no end_header line");
     return false;
   }
-  header.body_offset = static_cast<std::size_t>(lines_.position() - text_.data());
+  header.body_offset = body_offset(line);
   header.lines_in_header = lines_.line_number();
   return true;
+}
+
+// The body starts after the line end of end_header. In a header whose lines
+// end in a lone '\r', a '\n' after that '\r' is the first byte of the body
+// (a binary body may well start with one), not part of the line end.
+std::size_t HeaderParser::body_offset(std::string_view end_header_line) const
+{
+  const char* end = end_header_line.data() + end_header_line.size();
+  const char* body = lines_.position();
+  if (lone_cr_ && body == end + 2 && *end == '\r') body = end + 1;
+  return static_cast<std::size_t>(body - text_.data());
 }
 
 bool HeaderParser::parse_line(std::string_view line, Header& header, bool& done)
@@ -575,7 +597,8 @@ std::string_view AsciiBody::next()
 {
   std::size_t line = line_;
   while (p_ < end_ && (is_blank(*p_) || *p_ == '\n')) {
-    if (*p_ == '\n') ++line;
+    // "\n", "\r\n" and a lone '\r' each end a line.
+    if (*p_ == '\n' || (*p_ == '\r' && (p_ + 1 == end_ || p_[1] != '\n'))) ++line;
     ++p_;
   }
   const char* start = p_;
@@ -607,10 +630,10 @@ bool AsciiBody::read_record(const Element& element, unsigned long long i)
     }
     const std::string_view token = next();
     if (token.empty()) return fail_end(element, i);
-    if (property.role == Role::skip) continue;
     double value = 0;
     const NumberStatus status = parse_double(token, value);
     if (status == NumberStatus::unreadable) return fail(element, i, "unreadable number " + quoted(token));
+    if (property.role == Role::skip) continue;
     if (status == NumberStatus::out_of_range) return fail(element, i, "coordinate " + quoted(token) + " out of range");
     if (!std::isfinite(value)) return fail(element, i, "non-finite coordinate " + quoted(token));
     vertex_[static_cast<int>(property.role) - static_cast<int>(Role::x)] = value;
@@ -640,7 +663,13 @@ bool AsciiBody::read_list(const Element& element, unsigned long long i, const Pr
   for (long long j = 0; j < n; ++j) {
     const std::string_view token = next();
     if (token.empty()) return fail_end(element, i);
-    if (property.role != Role::indices) continue;
+    if (property.role != Role::indices) {
+      double ignored = 0;
+      if (parse_double(token, ignored) == NumberStatus::unreadable) {
+        return fail(element, i, "unreadable number " + quoted(token));
+      }
+      continue;
+    }
     long long index = 0;
     const NumberStatus status = parse_integer(token, index);
     if (status == NumberStatus::unreadable) return fail(element, i, "unreadable vertex index " + quoted(token));

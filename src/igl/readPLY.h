@@ -9,8 +9,10 @@ namespace igl {
 /// fan-triangulated (vertex numbering unchanged).
 /// Reads x, y, z of the element "vertex" and the list vertex_indices (or
 /// vertex_index) of the element "face"; every other element and property is
-/// skipped. Errors in binary files name the element and its 0-based index
-/// ("path: face 12: reason") in place of a line.
+/// skipped, though every value of an ascii body must be a number. Header
+/// and ascii lines may end in "\n", "\r\n" or a lone "\r". Errors in binary
+/// files name the element and its 0-based index ("path: face 12: reason") in
+/// place of a line.
 /// A file without a face element gives F 0 by 3; a file without vertices, a
 /// face with fewer than 3 corners, an index out of range, a non-finite
 /// coordinate and a file shorter than its header announces are failures.

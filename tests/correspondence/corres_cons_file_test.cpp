@@ -49,6 +49,8 @@ const GoodCase kGoodCases[] = {
     {"no separator takes a digit", "1\n12 40\n", {{12, 0}}},
     {"text after the counted pairs", "1\n1,2\n3,4\n# comment\n", {{1, 2}}},
     {"CRLF line ends", "2\r\n12,40\r\n7,3\r\n", {{12, 40}, {7, 3}}},
+    {"lone CR line ends", "2\r12,40\r7,3\r", {{12, 40}, {7, 3}}},
+    {"LF, CRLF and lone CR mixed", "3\r\n12,40\r\r7,3\n\r-1,5", {{12, 40}, {7, 3}, {-1, 5}}},
     {"signs", "2\n+5,-6\n-1:+2\n", {{5, -6}, {-1, 2}}},
     {"items split over lines and tabs", "2\t\n 12\n,\n40\n\n7 x\t3", {{12, 40}, {7, 3}}},
     {"int limits", "1\n2147483647,-2147483648\n", {{2147483647, -2147483647 - 1}}},
@@ -90,6 +92,8 @@ const BadCase kBadCases[] = {
     {"index below int range", "1\n-2147483649,0", 2, "number out of range"},
     {"source index then end", "1\n5", 2, "pair 1 of 1 incomplete: expected a separator"},
     {"separator then end", "1\n5,\n", 3, "pair 1 of 1 incomplete: expected a target vertex index"},
+    {"lone CR line ends count as lines", "2\r1,2\r\rx,4\r", 4, "expected a source vertex index"},
+    {"CRLF counts as one line end", "2\r\n1,2\r\n\r\nx,4\r\n", 4, "expected a source vertex index"},
 };
 
 TEST(ReadConsPairs, MalformedOrShortFileAppendsNothingAndSaysWhere) {
@@ -119,6 +123,28 @@ TEST(ReadConsPairs, MissingFileLeavesListAndReportsCannotOpen) {
   EXPECT_TRUE(error.cannot_open);
   EXPECT_EQ(error.message(path.c_str()), path + ": cannot open file");
   EXPECT_FALSE(read_cons_pairs(path.c_str(), pairs));  // without an error record
+}
+
+// Paths that open but cannot be read as a file count as unopenable, like a missing file.
+TEST(ReadConsPairs, DirectoryOrReadErrorLeavesListAndReportsCannotRead) {
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {testing::TempDir(), "cannot read file (Is a directory)"},
+      // An empty regular file to open; reading it at offset 0 fails (no mapping there).
+      {"/proc/self/mem", "cannot read file (Input/output error)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!file_exists(c.path)) continue;
+    PairList pairs = {{1, 2}};
+    gx_ConsFileError error;
+    EXPECT_FALSE(read_cons_pairs(c.path.c_str(), pairs, &error));
+    EXPECT_EQ(pairs, (PairList{{1, 2}}));
+    EXPECT_TRUE(error.cannot_open);
+    EXPECT_EQ(error.message(c.path.c_str()), c.path + ": " + c.reason);
+  }
 }
 
 TEST(WriteConsPairs, WritesCountThenOnePairPerLineAndReadsBackInOrder) {

@@ -89,6 +89,15 @@ TEST(ReadCorresCons, MissingFileIsFalseSilentlyAndLeavesTheList) {
   EXPECT_EQ(pairs, (gx_PairList{{3, 3}}));
 }
 
+TEST(ReadCorresCons, DirectoryIsFalseSilentlyLikeAMissingFile) {
+  TempFolder dir;
+  gx_PairList pairs = {{3, 3}};
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(read_corres_cons(dir.path().c_str(), pairs));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(pairs, (gx_PairList{{3, 3}}));
+}
+
 TEST(ReadCorresCons, ShortFileIsFalseWithOneLineSayingWhere) {
   TempFolder dir;
   const std::string path = dir.write("short.cons", "2\n4,1\n");
@@ -174,6 +183,19 @@ TEST(ConstructorFromFilesDeathTest, MissingMarkerFileEndsTheProcess) {
         gx_CorrespondenceData d(src.c_str(), tgt.c_str(), cons.c_str());
       },
       testing::ExitedWithCode(1), "can't open the corres_cons file");
+}
+
+TEST(ConstructorFromFilesDeathTest, DirectoryAsMarkerFileEndsTheProcessLikeAMissingFile) {
+  TempFolder dir;
+  const std::string src = dir.write("src.obj", kSourceObj);
+  const std::string tgt = dir.write("tgt.obj", kTargetObj);
+  // Standard output goes to standard error in the child: it must hold exactly this line.
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        gx_CorrespondenceData d(src.c_str(), tgt.c_str(), dir.path().c_str());
+      },
+      testing::ExitedWithCode(1), testing::Eq(std::string("can't open the corres_cons file\n")));
 }
 
 TEST(ConstructorFromFilesDeathTest, MalformedMarkerFileEndsTheProcessSayingWhere) {

@@ -44,7 +44,7 @@ const Sample samples[] = {
   {"OBJ", igl::readOBJ, ".obj",
    "# sample\nv 0 0 0\nv 1 0 0 0.5 0.5 0.5\nv 1 1 0\nv 0 1 0\nvt 0 0\n"
    "f 1/1 2/1 3/1\nf -4//1 -2//1 -1//1 # c\nf 1 2 3 4\n", 4},
-  {"OFF", igl::readOFF, ".off", "COFF\n# c\n4 2 0\n0 0 0 1 0 0 1\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 255 0 0\n4 0 1 2 3\n", 3},
+  {"OFF", igl::readOFF, ".off", "COFF\n# c\n4 2 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0\n1 1 0 0 0 1\n0 1 0 9 9 9\n3 0 1 2 255 0 0\n4 0 1 2 3\n", 3},
   {"PLY ascii", igl::readPLY, ".ply",
    "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
    "property list uchar int extra\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "per_face_normals.h"
 #include "per_vertex_normals.h"
@@ -80,6 +81,25 @@ TEST_F(NormalsFixture, AFaceWithAnIndexOutsideVIsSkipped) {
   igl::per_vertex_normals(V, F.topRows(4), igl::PER_VERTEX_NORMALS_WEIGHTING_TYPE_UNIFORM,
                           VN_without);
   for (int v : {0, 1, 2, 3, 5}) EXPECT_TRUE(VN.row(v).isApprox(VN_without.row(v))) << v;
+}
+
+TEST(Normals, NoFacesGiveEveryVertexANaNNormalWhateverTheShapeOfF) {
+  const Eigen::MatrixXd V = Eigen::MatrixXd::Identity(3, 3);
+  const Eigen::MatrixXi no_faces[] = {Eigen::MatrixXi(), Eigen::MatrixXi(0, 3)};  // 0 by 0, 0 by 3
+  for (const Eigen::MatrixXi& F : no_faces) {
+    SCOPED_TRACE(std::to_string(F.rows()) + " by " + std::to_string(F.cols()));
+    for (auto weighting : {igl::PER_VERTEX_NORMALS_WEIGHTING_TYPE_UNIFORM,
+                           igl::PER_VERTEX_NORMALS_WEIGHTING_TYPE_AREA}) {
+      Eigen::MatrixXd N;
+      igl::per_vertex_normals(V, F, weighting, N);
+      ASSERT_EQ(N.rows(), 3);
+      ASSERT_EQ(N.cols(), 3);
+      EXPECT_TRUE(N.array().isNaN().all()) << N;
+    }
+    Eigen::MatrixXd FN;
+    igl::per_face_normals(V, F, FN);
+    EXPECT_EQ(FN.rows(), 0);
+  }
 }
 
 TEST(Normals, EmptyMeshGivesEmptyNormals) {

@@ -47,6 +47,16 @@ TEST(ReadOFF, ReadsValidForms)
     {"vertices only", "OFF\n2 0 0\n0 0 0\n1 2 3\n", rows_d({{0, 0, 0}, {1, 2, 3}}), Eigen::MatrixXi(0, 3)},
     {"text after the last face is ignored", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 2\n", triangle,
      one_triangle},
+    {"lone CR line ends", "OFF\r3 1 0\r0 0 0\r1 0 0\r0 1 0\r3 0 1 2\r", triangle, one_triangle},
+    {"LF, CRLF and lone CR mixed", "OFF\r\n4 2\r\r0 0 0\n1 0 0\r1 1 0\r\n0 1 0\r3 0 1 2\n\r3 0 2 3", square,
+     fanned_square},
+    {"COFF with r g b colours",
+     "COFF\n3 1 0\n0 0 0 1 0 0\n1 0 0 0 1 0\n0 1 0 0 0 1\n3 0 1 2\n", triangle, one_triangle},
+    {"STCNOFF: 3 + 3 + 4 + 2 values per vertex",
+     "STCNOFF\n3 1 0\n0 0 0 0 0 1 1 0 0 1 0 0\n1 0 0 0 0 1 1 0 0 1 1 0\n0 1 0 0 0 1 1 0 0 1 0 1\n3 0 1 2\n", triangle,
+     one_triangle},
+    {"face colours of 1, 3 and 4 numbers", "OFF\n4 3 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 7\n3 0 2 3 255 0 0\n3 1 2 3 0.1 0.2 0.3 1\n",
+     square, rows_i({{0, 1, 2}, {0, 2, 3}, {1, 2, 3}})},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +110,22 @@ TEST(ReadOFF, ReportsEveryFailureWithFileAndLine)
     {"face with a huge count", head + "2000000000 0 1 2\n", ":6: ", "face has 3 of 2000000000 announced"},
     {"negative corner count", head + "-3 0 1 2\n", ":6: ", "invalid face corner count '-3'"},
     {"unreadable corner count", head + "three 0 1 2\n", ":6: ", "invalid face corner count 'three'"},
+    {"lone CR line ends count as lines", "OFF\r3 1 0\r\r0 0 0\r1 0\r", ":5: ", "vertex has fewer than 3 coordinates"},
+    {"text after the counts", "OFF\n3 1 0 x\n", ":2: ", "unexpected 'x' after the counts"},
+    {"unreadable edge count", "OFF\n3 1 x\n", ":2: ", "invalid edge count 'x'"},
+    {"text after the coordinates", "OFF\n3 1 0\n0 0 0\n1 0 0 one\n", ":4: ",
+     "unexpected 'one' after the vertex coordinates"},
+    {"two vertices on one line", "OFF\n3 1 0\n0 0 0 1 0 0\n0 1 0\n", ":3: ",
+     "vertex has 3 values after x y z (the header 'OFF' announces none)"},
+    {"COFF vertex without its colour", "COFF\n3 1 0\n0 0 0 1 0 0\n1 0 0\n", ":4: ",
+     "vertex has 0 values after x y z (the header 'COFF' announces 3 or 4)"},
+    {"NOFF vertex with a short normal", "NOFF\n3 1 0\n0 0 0 0 1\n", ":3: ",
+     "vertex has 2 values after x y z (the header 'NOFF' announces 3)"},
+    {"text after the face", head + "3 0 1 2 red\n", ":6: ", "unexpected 'red' after the face's vertex indices"},
+    {"a face with two colour values", head + "3 0 1 2 0.5 0.5\n", ":6: ",
+     "face has 2 values after its vertex indices (expected a colour of 1, 3 or 4 numbers)"},
+    {"a face with five values after its indices", head + "3 0 1 2 1 1 1 1 1\n", ":6: ",
+     "face has 5 values after its vertex indices"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,6 +88,11 @@ TEST(ReadPLY, ReadsAsciiForms)
     {"integer coordinates", header("ascii", "element vertex 3\nproperty int x\nproperty short y\nproperty uchar z\n") +
                               "1 -2 3\n4 5 6\n7 8 9\n",
      rows_d({{1, -2, 3}, {4, 5, 6}, {7, 8, 9}}), Eigen::MatrixXi(0, 3)},
+    {"lone CR header and body",
+     "ply\rformat ascii 1.0\relement vertex 4\rproperty float x\rproperty float y\rproperty float z\r"
+     "element face 2\rproperty list uchar int vertex_indices\rend_header\r"
+     "0 0 0\r1 0 0\r1 1 0\r0 1 0\r3 1 2 3\r4 0 1 2 3\r",
+     square, triangle_and_quad},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +188,17 @@ TEST(ReadPLY, ReportsAsciiBodyFailuresWithLine)
     {"huge list length", head + vertices + "4000000000 0 1 2\n", ":13: ", "face 0: unexpected end of file"},
     {"huge face count", simple_header("ascii", 3, 2000000000) + vertices + "3 0 1 2\n", ":13: ",
      "face 1: unexpected end of file (2000000000 face elements announced)"},
+    {"lone CR line ends count as lines",
+     "ply\rformat ascii 1.0\relement vertex 3\r" + xyz_float + "element face 1\r" + triangle_faces +
+       "end_header\r0 0 0\r\r1 0 0\r0 1 0\r3 0 1 x\r",
+     ":14: ", "face 0: unreadable vertex index 'x'"},
+    {"skipped property not a number",
+     header("ascii", "element vertex 3\n" + xyz_float + "property uchar red\n") + "0 0 0 1\n1 0 0 red\n0 1 0 1\n",
+     ":10: ", "vertex 1: unreadable number 'red'"},
+    {"skipped list item not a number",
+     header("ascii", "element vertex 3\n" + xyz_float + "property list uchar float uv\n") +
+       "0 0 0 2 0 0\n1 0 0 2 1 zero\n0 1 0 0\n",
+     ":10: ", "vertex 1: unreadable number 'zero'"},
   };
   expect_failures(std::begin(cases), std::end(cases));
 }
@@ -311,6 +327,28 @@ TEST(ReadPLY, ReadsBinaryWithCrLfHeader)
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.V.rows(), 4);
   EXPECT_EQ(result.V.bottomRows(3), square.bottomRows(3));
+}
+
+TEST(ReadPLY, ReadsBinaryWithLoneCrHeader)
+{
+  for (const char first : {'\n', '\r'}) {
+    SCOPED_TRACE(first == '\n' ? "body starts with a line feed" : "body starts with a carriage return");
+    BinaryWriter out(false);
+    put_square_vertices(out);
+    out.data[0] = first;  // the low byte of the first x: a tiny number either way
+    std::string declarations = "element vertex 4\n" + xyz_float;
+    for (char& c : declarations) {
+      if (c == '\n') c = '\r';
+    }
+    const std::string path =
+      write_file(".ply", "ply\rformat binary_little_endian 1.0\r" + declarations + "end_header\r" + out.data);
+    const ReadResult result = read_capturing(igl::readPLY, path);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.V.rows(), 4);
+    EXPECT_GT(result.V(0, 0), 0.0);
+    EXPECT_LT(result.V(0, 0), 1e-40);
+    EXPECT_EQ(result.V.bottomRows(3), square.bottomRows(3));
+  }
 }
 
 struct BinaryFailure {
