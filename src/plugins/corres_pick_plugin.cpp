@@ -165,7 +165,14 @@ bool corres_pick_plugin::undo_pair() {
   pending_pair = std::make_pair(-1, -1);
   const int n = static_cast<int>(corres_cons.size());
   resize_points(n);
-  if (current_pair >= n) current_pair = n > 0 ? n - 1 : 0;
+  if (current_pair >= n) {
+    // The current pair went with it: the new last pair takes its place.
+    current_pair = n > 0 ? n - 1 : 0;
+    if (n > 0) {
+      set_point_color(0, current_pair, kYellow[0], kYellow[1], kYellow[2]);
+      set_point_color(1, current_pair, kYellow[0], kYellow[1], kYellow[2]);
+    }
+  }
   mark_points_dirty(0);
   mark_points_dirty(1);
   return true;

@@ -57,8 +57,9 @@ class corres_pick_plugin : public MulTiViewerPlugin {
   /// there. False when no sub-view or no vertex is under the point.
   bool modify_pair(int x, int y);
   /// U: removes the last pair and the pending pick; the current pair stays,
-  /// or becomes the new last pair (0 for an empty list) when it was removed.
-  /// False on an empty list.
+  /// or, when it was removed, the new last pair becomes current and is shown
+  /// yellow in both views (current_pair 0 for an empty list). False on an
+  /// empty list.
   bool undo_pair();
   /// Turns pair `from` blue and pair `to` yellow in both views.
   void select_pair(int from, int to);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -49,6 +50,12 @@ class CorresPickPlugin : public PickFixture {
   }
 
   Eigen::RowVector3d colour(int view, int r) const { return points(view).row(r).tail<3>(); }
+
+  /// Both views as just uploaded: no dirty bits.
+  void clean() {
+    for (MulTiViewerPlugin::subView& sv : plugin.subviews)
+      sv.data.dirty = igl::viewer::ViewerData::DIRTY_NONE;
+  }
 };
 
 TEST_F(CorresPickPlugin, TwoPicksInTheSourceThenOneInTheTargetThenA) {
@@ -134,6 +141,87 @@ TEST_F(CorresPickPlugin, UWithAPendingPickRemovesTheLastPairAndThePick) {
   expect_rows_match_pairs();
   EXPECT_EQ(colour(0, 0), blue());
   EXPECT_EQ(colour(0, 1), yellow());
+}
+
+TEST_F(CorresPickPlugin, UndoingTheCurrentPairShowsTheNewLastPairYellow) {
+  load({{1, 2}, {3, 4}, {5, 6}});
+  add(6, 5);  // pair 3, current and yellow
+  EXPECT_TRUE(key_on('P', 1, 9));  // a pending red point in the target view
+  EXPECT_TRUE(key('U'));
+  EXPECT_EQ(plugin.current_pair, 2);
+  expect_rows_match_pairs();
+  for (int view = 0; view < 2; ++view) {
+    SCOPED_TRACE(view);
+    EXPECT_EQ(colour(view, 0), blue());
+    EXPECT_EQ(colour(view, 1), blue());
+    EXPECT_EQ(colour(view, 2), yellow());
+  }
+  // M now moves an end of the pair that is shown current: both its ends stay yellow.
+  EXPECT_TRUE(key_on('M', 0, 20));
+  EXPECT_EQ(plugin.corres_cons[2], std::make_pair(20, 6));
+  EXPECT_EQ(points(0).row(2), row(0, 20, yellow()));
+  EXPECT_EQ(points(1).row(2), row(1, 6, yellow()));
+  // Stepping back hands the highlight on as usual.
+  EXPECT_TRUE(key('-'));
+  EXPECT_EQ(colour(0, 2), blue());
+  EXPECT_EQ(colour(1, 1), yellow());
+
+  // A U that removes a pair other than the current one changes no colour.
+  const Eigen::MatrixXd kept0 = points(0).topRows(2), kept1 = points(1).topRows(2);
+  EXPECT_TRUE(key('U'));
+  EXPECT_EQ(plugin.current_pair, 1);
+  EXPECT_EQ(points(0), kept0);
+  EXPECT_EQ(points(1), kept1);
+
+  // Down to one pair, then none: the last one left is yellow, then nothing is shown.
+  EXPECT_TRUE(key('U'));
+  EXPECT_EQ(plugin.current_pair, 0);
+  EXPECT_EQ(points(0).row(0), row(0, 1, yellow()));
+  EXPECT_EQ(points(1).row(0), row(1, 2, yellow()));
+  EXPECT_TRUE(key('U'));
+  EXPECT_EQ(plugin.current_pair, 0);
+  EXPECT_EQ(points(0).rows(), 0);
+  EXPECT_EQ(points(1).rows(), 0);
+}
+
+TEST_F(CorresPickPlugin, EveryChangeOfThePointsFlagsThemForUpload) {
+  // Each step changes the point rows of the views marked true; those views
+  // must be uploaded again, or the window keeps showing the old points.
+  using igl::viewer::ViewerData;
+  load({{1, 2}, {3, 4}});
+  const struct {
+    const char* what;
+    std::function<bool()> act;
+    bool view0, view1;
+  } steps[] = {
+      {"first P in the source view", [&] { return key_on('P', 0, 6); }, true, false},
+      {"second P in the source view", [&] { return key_on('P', 0, 7); }, true, false},
+      {"first P in the target view", [&] { return key_on('P', 1, 6); }, false, true},
+      {"second P in the target view", [&] { return key_on('P', 1, 9); }, false, true},
+      {"A", [&] { return key('A'); }, true, true},
+      {"M in the target view", [&] { return key_on('M', 1, 12); }, false, true},
+      {"M in the source view", [&] { return key_on('M', 0, 13); }, true, false},
+      {"-", [&] { return key('-'); }, true, true},
+      {"=", [&] { return key('='); }, true, true},
+      {"U of a pair that is not current", [&] {
+         EXPECT_TRUE(key('-'));
+         clean();
+         return key('U');
+       }, true, true},
+      {"U of the current pair", [&] { return key('U'); }, true, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    clean();
+    ASSERT_TRUE(step.act());
+    for (int view = 0; view < 2; ++view) {
+      if (view == 0 ? step.view0 : step.view1) {
+        EXPECT_TRUE(plugin.subviews[view].data.dirty & ViewerData::DIRTY_OVERLAY_POINTS)
+            << "view " << view;
+      }
+    }
+  }
+  EXPECT_EQ(plugin.corres_cons, (Pairs{{1, 2}}));
 }
 
 TEST_F(CorresPickPlugin, UOnAnEmptyListKeepsThePendingPick) {

@@ -316,4 +316,100 @@ TEST(ProgramWindow, PickAddWriteSolveAndQuit) {
     EXPECT_NE(out.find(text), std::string::npos) << "missing \"" << text << "\" in:\n" << out;
 }
 
+// ---- picking in turned and zoomed views ----------------------------------------
+
+/// Centre of the red pixels within radius r of (x, y); false when there are
+/// fewer than `least` of them.
+bool red_centre(const Screen& s, int x, int y, int r, int least, double& cx, double& cy) {
+  int n = 0;
+  cx = cy = 0;
+  for (int yy = std::max(0, y - r); yy <= std::min(s.height - 1, y + r); ++yy)
+    for (int xx = std::max(0, x - r); xx <= std::min(s.width - 1, x + r); ++xx) {
+      const std::array<int, 3> p = s.at(xx, yy);
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+        cx += xx;
+        cy += yy;
+        ++n;
+      }
+    }
+  if (n < least) return false;
+  cx /= n;
+  cy /= n;
+  return true;
+}
+
+TEST(ProgramWindow, PickAfterTurningAndZoomingTakesTheVertexUnderTheCursor) {
+  if (system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+    GTEST_SKIP() << "xdotool and xwd (x11-apps) are needed: bash scripts/install-deps.sh";
+  const std::string dir = ::testing::TempDir() + "program_window_turn_test";
+  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string examples = std::string(CT_SOURCE_DIR) + "/examples/";
+  const std::string shot = dir + "/screen.xwd";
+
+  // No marker pairs: the only points on the screen are the picks.
+  ChildProcess program;
+  ASSERT_TRUE(program.start(program_path(),
+                            {examples + "blob.obj", examples + "star.obj", dir + "/none.cons"},
+                            dir, dir + "/out.txt", dir + "/err.txt"));
+  const std::string id = command_output("timeout 30 xdotool search --sync --name '^multi-viewer$'");
+  ASSERT_FALSE(id.empty()) << "no window titled multi-viewer; stderr:\n"
+                           << read_text(dir + "/err.txt");
+  EXPECT_TRUE(xdotool("windowfocus --sync " + id.substr(0, id.find('\n'))));
+  // The first picture that stays the same for a while, with both meshes in it.
+  Screen s, before;
+  int star_before = 0;
+  ASSERT_TRUE(wait_for_screen(shot, 30, s, [&](const Screen& sc) {
+    const bool still = sc.rgb == before.rgb;
+    before = sc;
+    int n0 = 0;
+    mesh_mask(sc, 0, n0);
+    mesh_mask(sc, 1, star_before);
+    return still && n0 > 20000 && star_before > 20000;
+  })) << "the two meshes were not drawn";
+
+  // Left drag turns both views, five wheel steps up zoom both by 1.1^5.
+  ASSERT_TRUE(xdotool("mousemove --sync 900 500 mousedown 1 mousemove --sync 960 450 "
+                      "mousemove --sync 1040 380 mousemove --sync 1100 330 mouseup 1"));
+  ASSERT_TRUE(xdotool("click --repeat 5 --delay 50 4"));
+  ASSERT_TRUE(wait_for_screen(shot, 10, s, [&](const Screen& sc) {
+    int n1 = 0;
+    mesh_mask(sc, 1, n1);
+    return n1 > 1.5 * star_before;
+  })) << "the views did not zoom";
+  int changed = 0;  // the ball turns too: its shading moves with it
+  for (int y = 250; y < 550; ++y)
+    for (int x = 170; x < 470; ++x) changed += s.at(x, y) != before.at(x, y);
+  EXPECT_GT(changed, 5000) << "the source view did not turn";
+
+  // P with the pointer on the turned ball: the red point appears where the
+  // pointer is. Each further P moves it to the new place.
+  struct Place {
+    int x, y;
+  };
+  const Place places[] = {{225, 315}, {430, 470}, {330, 610}};
+  for (size_t i = 0; i < 3; ++i) {
+    const Place p = places[i];
+    SCOPED_TRACE("pick at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+    ASSERT_FALSE(is_background(s.at(p.x, p.y))) << "no mesh under the pointer";
+    ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                        " key p"));
+    double cx = 0, cy = 0;
+    const bool shown = wait_for_screen(shot, 10, s, [&](const Screen& sc) {
+      const Place last = places[i == 0 ? 0 : i - 1];
+      const bool moved_on = i == 0 || !red_centre(sc, last.x, last.y, 40, 10, cx, cy);
+      return moved_on && red_centre(sc, p.x, p.y, 40, 10, cx, cy);
+    });
+    ASSERT_TRUE(shown) << "no red point near the pointer (or the old one stayed)";
+    // The picked corner lies within about one edge of the ball's mesh (some
+    // 21 pixels at this zoom) of the point under the pointer.
+    EXPECT_LT(std::hypot(cx - p.x, cy - p.y), 20.0)
+        << "the picked vertex is at (" << cx << ", " << cy << ")";
+  }
+
+  ASSERT_TRUE(xdotool("key Escape"));
+  int status = -1;
+  ASSERT_TRUE(program.wait_exit(30, status)) << "the program did not end after Esc";
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace

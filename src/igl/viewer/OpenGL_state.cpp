@@ -39,6 +39,9 @@ void main() {
 }
 )";
 
+// Lighting uses the normals as given: where a normal points away from the
+// light only the ambient colour remains, so inverted normals show as a mesh lit
+// from behind.
 const char* kMeshFragment = R"(#version 150
 uniform vec3 light_position_eye;
 uniform float lighting_factor;
@@ -58,10 +61,10 @@ void main() {
   vec3 n = len > 0.0 ? normal_eye / len : vec3(0.0, 0.0, 1.0);
   vec3 l = normalize(light_position_eye - position_eye);
   float nl = dot(n, l);
-  if (nl < 0.0) { n = -n; nl = -nl; }
   vec3 r = reflect(-l, n);
   vec3 v = normalize(-position_eye);
-  float specular_term = pow(max(dot(r, v), 0.0), 35.0);
+  float specular_term = nl > 0.0 ? pow(max(dot(r, v), 0.0), 35.0) : 0.0;
+  nl = max(nl, 0.0);
   vec3 lit = ka + kd * nl + ks * specular_term;
   out_color = vec4(mix(kd, lit, lighting_factor), 1.0);
 }
