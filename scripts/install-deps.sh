@@ -8,7 +8,7 @@ PACKAGES=(
   libeigen3-dev libsuitesparse-dev libopenblas-dev libmetis-dev libnanoflann-dev
   libglfw3-dev libglew-dev libimgui-dev libstb-dev libgl1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps
+  libx11-dev xvfb xauth xdotool x11-utils x11-apps
   clang libclang-rt-14-dev llvm
 )
 

@@ -6,6 +6,8 @@
 #include <corres_cons_file.h>
 #include <corres_pick_plugin.h>
 
+#include <GLFW/glfw3.h>
+#include <igl/viewer/ViewerMenu.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -329,6 +331,23 @@ TEST_F(CorresPickPlugin, LowerCaseCodesActLikeUpperCase) {
   EXPECT_TRUE(key('u'));
   EXPECT_TRUE(plugin.corres_cons.empty());
   for (int other : std::initializer_list<int>{'X', 'D', 'S', 'W', 0, 256, 324}) EXPECT_FALSE(key(other)) << other;
+}
+
+TEST_F(CorresPickPlugin, WThroughTheViewerShowsAndHidesTheMenu) {
+  igl::viewer::ViewerMenu& menu = *viewer.ngui;
+  menu.setVisible(false);  // as init leaves it
+  add(3, 4);
+  const Pairs pairs = plugin.corres_cons;
+  const Eigen::MatrixXd rows0 = points(0), rows1 = points(1);
+  for (bool shown : {true, false, true}) {
+    viewer.key_event(GLFW_KEY_W, 0, GLFW_PRESS, 0);
+    viewer.key_event(GLFW_KEY_W, 0, GLFW_RELEASE, 0);
+    EXPECT_EQ(plugin.show_menu, shown);
+    EXPECT_EQ(menu.getVisible(), shown);
+  }
+  EXPECT_EQ(plugin.corres_cons, pairs);
+  EXPECT_EQ(points(0), rows0);
+  EXPECT_EQ(points(1), rows1);
 }
 
 TEST_F(CorresPickPlugin, CWritesThePairsInListOrder) {

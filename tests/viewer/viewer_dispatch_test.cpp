@@ -27,6 +27,7 @@ class FakeMenu : public igl::viewer::ViewerMenu {
   bool mouse = false;
   bool wants_keyboard() const override { return keyboard; }
   bool wants_mouse() const override { return mouse; }
+  bool wants_mouse_at(double, double) const override { return mouse; }
 };
 
 class Dispatch : public ::testing::Test {

@@ -20,6 +20,10 @@
 
 #include "recording_plugin.h"
 
+// Last: Xlib's macros (None, Success, ...) must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 using igl::viewer::Viewer;
 using ::testing::ElementsAre;
 
@@ -94,6 +98,33 @@ Rgb read_pixel(int x, int y) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
   return {p[0], p[1], p[2]};
+}
+
+// Pixels x0 to x1 - 1 of row y (origin top left) of the screen as the X server
+// shows it, i.e. as of the last buffer swap; the window sits at (0, 0).
+std::vector<Rgb> shown_row(int y, int x0, int x1) {
+  std::vector<Rgb> row;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return row;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y, unsigned(x1 - x0), 1,
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    XCloseDisplay(display);
+    return row;
+  }
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (shift < 32 && !(mask & (1ul << shift))) ++shift;
+    return int(((pixel & mask) >> shift) * 255 / (mask >> shift));
+  };
+  for (int x = 0; x < x1 - x0; ++x) {
+    const unsigned long pixel = XGetPixel(image, x, 0);
+    row.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                   channel(pixel, image->blue_mask)});
+  }
+  XDestroyImage(image);
+  XCloseDisplay(display);
+  return row;
 }
 
 ::testing::AssertionResult near(const Rgb& got, float r, float g, float b) {
@@ -296,6 +327,119 @@ TEST(ViewerWindow, TheMenuTakesTheMouseOverItButNotTheRelease) {
 
   EXPECT_EQ(std::find(log.begin(), log.end(), "p0.mouse_down 0"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "p0.mouse_up 0"), log.end());
+  EXPECT_TRUE(viewer.core.trackball_angle.isApprox(Eigen::Quaternionf::Identity()));
+}
+
+TEST(ViewerWindow, TheMenuAppearsAfterWWithoutFurtherInput) {
+  Viewer viewer;
+  viewer.callback_key_down = [](Viewer& v, unsigned char key, int) {
+    if (key == 'W') v.ngui->setVisible(!v.ngui->getVisible());
+    return false;
+  };
+  ASSERT_TRUE(viewer.launch_init());
+  viewer.ngui->setVisible(false);
+  for (int frame = 0; frame < 3; ++frame) viewer.launch_rendering(false);
+  const Eigen::Vector4f bg = viewer.core.background_color;
+
+  // One W press, then the event loop alone until the watchdog ends it. ImGui
+  // keeps a new window hidden in its first frame.
+  viewer.key_event(GLFW_KEY_W, 0, GLFW_PRESS, 0);
+  {
+    Watchdog watchdog(viewer, 3);
+    viewer.launch_rendering(true);
+    EXPECT_TRUE(watchdog.fired);
+  }
+  // The menu's title bar row (window y = 9) as the X server shows it.
+  int title = 0;
+  glFinish();
+  for (const Rgb& p : shown_row(9, 2, 290))
+    if (!near(p, bg(0), bg(1), bg(2))) ++title;
+  EXPECT_GT(title, 250) << "the menu is not on the screen after W";
+  viewer.launch_shut();
+}
+
+TEST(ViewerWindow, AMenuCheckboxShowsItsChangeWithoutFurtherInput) {
+  Viewer viewer;
+  Eigen::MatrixXd V(4, 3);
+  V << -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0;
+  viewer.data.set_mesh(V, (Eigen::MatrixXi(2, 3) << 0, 1, 2, 0, 2, 3).finished());
+  viewer.data.set_colors(Eigen::RowVector3d(1, 0, 0));
+  viewer.core.lighting_factor = 0;
+  viewer.core.show_lines = false;
+  ASSERT_TRUE(viewer.launch_init());
+  for (int frame = 0; frame < 3; ++frame) viewer.launch_rendering(false);
+  glFinish();
+  ASSERT_TRUE(near(shown_row(400, 640, 641).at(0), 1, 0, 0)) << "no red square to start with";
+
+  // The cursor on the menu's Fill checkbox (at (17, 151) in ImGui's default
+  // style), then one click whose press and release both come before the next
+  // frame, and the event loop alone.
+  glfwSetCursorPos(viewer.window, 17, 151);
+  viewer.cursor_event(17, 151);
+  viewer.launch_rendering(false);
+  viewer.mouse_button_event(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+  viewer.mouse_button_event(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+  {
+    Watchdog watchdog(viewer, 3);
+    viewer.launch_rendering(true);
+  }
+  EXPECT_FALSE(viewer.core.show_faces) << "the click did not reach the checkbox";
+  glFinish();
+  const Eigen::Vector4f& bg = viewer.core.background_color;
+  EXPECT_TRUE(near(shown_row(400, 640, 641).at(0), bg(0), bg(1), bg(2)))
+      << "the faces are still shown";
+  viewer.launch_shut();
+}
+
+bool logged(const Log& log, const std::string& entry) {
+  return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+// Launches `viewer` with one recording plugin "p0", drives it with xdotool's
+// `commands` (which end with Esc) and returns what the plugin saw.
+Log drive_recorded(Viewer& viewer, const std::string& commands) {
+  Log log;
+  RecordingPlugin p0("p0", &log);
+  viewer.plugins = {&p0};
+  const DrivenRun run = launch_driven(viewer, commands);
+  viewer.plugins.clear();
+  EXPECT_TRUE(run.launched);
+  EXPECT_FALSE(run.watchdog_fired) << "Esc did not end launch";
+  EXPECT_EQ(run.xdotool_status, 0);
+  return log;
+}
+
+TEST(ViewerWindow, ACursorMoveOutOfTheMenuPassesAtOnceAndStartsTheDragThere) {
+  Viewer viewer;
+  // The cursor rests in the menu (top-left corner), then leaves it in one move
+  // and a left drag starts at once.
+  const Log log = drive_recorded(
+      viewer,
+      "mousemove 60 160 sleep 0.3 mousemove 61 160 sleep 0.3 mousemove 400 500 sleep 0.3 "
+      "mousedown 1 sleep 0.1 mousemove 404 500 sleep 0.1 mouseup 1 sleep 0.2 key Escape");
+
+  EXPECT_FALSE(logged(log, "p0.mouse_move 61 160"));
+  EXPECT_TRUE(logged(log, "p0.mouse_move 400 500"));
+  EXPECT_TRUE(logged(log, "p0.mouse_down 0"));
+  EXPECT_EQ(viewer.down_mouse_x, 400);
+  EXPECT_EQ(viewer.down_mouse_y, 500);
+  // Four pixels of drag turn the trackball a little, not by the way from the menu.
+  EXPECT_LT(viewer.core.trackball_angle.angularDistance(Eigen::Quaternionf::Identity()), 0.05f);
+}
+
+TEST(ViewerWindow, TheMenuKeepsTheMouseWhileADragThatBeganInItGoesOn) {
+  Viewer viewer;
+  // A press on the menu's Zoom slider, dragged far out of the menu and released.
+  const Log log = drive_recorded(
+      viewer,
+      "mousemove 100 82 sleep 0.3 mousemove 101 82 sleep 0.3 mousedown 1 sleep 0.2 "
+      "mousemove 400 500 sleep 0.2 mouseup 1 sleep 0.2 mousemove 401 500 sleep 0.2 key Escape");
+
+  EXPECT_FALSE(logged(log, "p0.mouse_down 0"));
+  EXPECT_FALSE(logged(log, "p0.mouse_move 400 500"));
+  EXPECT_TRUE(logged(log, "p0.mouse_up 0"));
+  EXPECT_TRUE(logged(log, "p0.mouse_move 401 500"));  // the drag is over
+  EXPECT_GT(viewer.core.camera_zoom, 1.0f);           // the slider followed the drag
   EXPECT_TRUE(viewer.core.trackball_angle.isApprox(Eigen::Quaternionf::Identity()));
 }
 

@@ -123,16 +123,20 @@ std::vector<bool> mesh_mask(const Screen& s, int half, int& count) {
   return mask;
 }
 
-/// Intersection over union of the two halves' mesh masks.
-double halves_overlap(const Screen& s) {
-  int n0 = 0, n1 = 0;
-  const std::vector<bool> a = mesh_mask(s, 0, n0), b = mesh_mask(s, 1, n1);
+/// Intersection over union of two masks of the same size.
+double masks_overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
   size_t both = 0, either = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     both += a[i] && b[i];
     either += a[i] || b[i];
   }
   return either == 0 ? 0.0 : double(both) / double(either);
+}
+
+/// Intersection over union of the two halves' mesh masks.
+double halves_overlap(const Screen& s) {
+  int n0 = 0, n1 = 0;
+  return masks_overlap(mesh_mask(s, 0, n0), mesh_mask(s, 1, n1));
 }
 
 /// Number of pixels of exactly colour c within radius r of (x, y).
@@ -409,6 +413,95 @@ TEST(ProgramWindow, PickAfterTurningAndZoomingTakesTheVertexUnderTheCursor) {
   ASSERT_TRUE(xdotool("key Escape"));
   int status = -1;
   ASSERT_TRUE(program.wait_exit(30, status)) << "the program did not end after Esc";
+  EXPECT_EQ(status, 0);
+}
+
+// ---- the menu ----------------------------------------------------------------
+
+// The menu window "libIGL-Viewer" opens in the top-left corner, (0, 0) to about
+// (298, 284) with ImGui's default style and font; its title bar takes the top
+// 19 rows.
+constexpr int kMenuW = 298;
+
+/// Share of the pixels of the menu's title bar row that differ from the background.
+double title_bar_share(const Screen& s) {
+  int shown = 0;
+  for (int x = 2; x < kMenuW - 8; ++x) shown += !is_background(s.at(x, 9));
+  return double(shown) / double(kMenuW - 10);
+}
+
+/// Intersection over union of the right view's mesh pixels on two screens.
+double right_view_overlap(const Screen& a, const Screen& b) {
+  int na = 0, nb = 0;
+  return masks_overlap(mesh_mask(a, 1, na), mesh_mask(b, 1, nb));
+}
+
+std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// W (through the picking plugin) shows and hides the menu; a cursor that leaves
+// the shown menu in one move is where P picks and where a drag starts.
+TEST(ProgramWindow, WShowsTheMenuAndTheCursorLeavingItIsNotLost) {
+  if (system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+    GTEST_SKIP() << "xdotool and xwd (x11-apps) are needed: bash scripts/install-deps.sh";
+  const std::string dir = ::testing::TempDir() + "program_window_menu_test";
+  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string examples = std::string(CT_SOURCE_DIR) + "/examples/";
+  const std::string shot = dir + "/screen.xwd";
+  ChildProcess program;
+  ASSERT_TRUE(program.start(program_path(),
+                            {examples + "blob.obj", examples + "star.obj",
+                             examples + "blob_star.cons"},
+                            dir, dir + "/out.txt", dir + "/err.txt"));
+  const std::string id = command_output("timeout 30 xdotool search --sync --name '^multi-viewer$'");
+  ASSERT_FALSE(id.empty()) << read_text(dir + "/err.txt");
+  EXPECT_TRUE(xdotool("windowfocus --sync " + id.substr(0, id.find('\n'))));
+  Screen s;
+  ASSERT_TRUE(wait_for_screen(shot, 30, s, [](const Screen& sc) {
+    int n0 = 0, n1 = 0;
+    mesh_mask(sc, 0, n0);
+    mesh_mask(sc, 1, n1);
+    return n0 > 20000 && n1 > 20000 && title_bar_share(sc) == 0.0;
+  })) << "no settled picture without the menu";
+
+  ASSERT_TRUE(xdotool("mousemove --sync 1000 700 key w"));
+  ASSERT_TRUE(wait_for_screen(shot, 10, s, [](const Screen& sc) {
+    return title_bar_share(sc) > 0.9;
+  })) << "no menu after W";
+
+  // The cursor rests in the menu over the ball, then leaves it in one move: P
+  // picks under the cursor, not under the menu.
+  const int menu_x = 260, menu_y = 270, px = 330, py = 420;
+  ASSERT_TRUE(xdotool("mousemove --sync " + at(menu_x, menu_y) + " sleep 0.3 mousemove --sync " +
+                      at(menu_x + 1, menu_y) + " sleep 0.3 mousemove --sync " + at(px, py) +
+                      " sleep 0.3 key p"));
+  EXPECT_TRUE(wait_for_screen(shot, 10, s, [&](const Screen& sc) {
+    return pixels_near(sc, px, py, 40, {255, 0, 0}) > 10;
+  })) << "no red point under the cursor after P";
+
+  // The same for a drag: a few pixels of drag turn the views by a few pixels.
+  Screen before;
+  ASSERT_TRUE(grab_screen(shot, before));
+  ASSERT_TRUE(xdotool("mousemove --sync 150 200 sleep 0.3 mousemove --sync 151 200 sleep 0.3 "
+                      "mousemove --sync 900 650 sleep 0.3 mousedown 1 sleep 0.2 "
+                      "mousemove --sync 903 650 sleep 0.2 mouseup 1"));
+  sleep_ms(500);
+  double overlap = 0;
+  EXPECT_TRUE(wait_for_screen(shot, 5, s, [&](const Screen& sc) {
+    overlap = right_view_overlap(before, sc);
+    return overlap > 0.95;
+  })) << "a 3-pixel drag changed the target view to an overlap of " << overlap;
+
+  // W again hides the menu; the pending point is not under it.
+  ASSERT_TRUE(xdotool("key w"));
+  ASSERT_TRUE(wait_for_screen(shot, 5, s, [](const Screen& sc) {
+    return title_bar_share(sc) == 0.0;
+  })) << "the menu stayed after the second W";
+  EXPECT_EQ(pixels_near(s, menu_x, menu_y, 25, {255, 0, 0}), 0)
+      << "a red point where the cursor was inside the menu";
+
+  ASSERT_TRUE(xdotool("key Escape"));
+  int status = -1;
+  ASSERT_TRUE(program.wait_exit(30, status));
   EXPECT_EQ(status, 0);
 }
 

@@ -183,6 +183,11 @@ bool Viewer::launch_rendering(bool loop) {
       glfwPollEvents();
       const auto spent = clock::now() - start;
       if (spent < frame_time) std::this_thread::sleep_for(frame_time - spent);
+    } else if (ngui->wants_frame) {
+      // The menu changed something after the scene was drawn, or has not
+      // shown itself yet: draw once more without waiting for input.
+      ngui->wants_frame = false;
+      glfwPollEvents();
     } else {
       glfwWaitEvents();
     }

@@ -45,7 +45,9 @@ class Viewer {
   /// resize, own GPU state and camera fit, init callback and plugins' init.
   bool launch_init(bool resizable = true, bool fullscreen = false);
   /// Frames until the window is asked to close; with loop false exactly one
-  /// frame (draw, swap, poll events). False without a window.
+  /// frame (draw, swap, poll events). Between frames it waits for input, unless
+  /// the core is animating or the menu wants another frame (ngui->wants_frame).
+  /// False without a window.
   bool launch_rendering(bool loop = true);
   /// Own GPU state freed, plugins' shutdown, menu shut down, window destroyed.
   void launch_shut();
