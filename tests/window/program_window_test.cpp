@@ -213,13 +213,40 @@ bool wait_until(double seconds, Pred ok) {
   return false;
 }
 
+// ---- starting the program ----------------------------------------------------
+
+bool screen_tools_missing() {
+  return system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0;
+}
+
+/// An empty working folder `name` under the test's temporary folder; "" when it
+/// cannot be made.
+std::string fresh_dir(const std::string& name) {
+  const std::string dir = ::testing::TempDir() + name;
+  const bool made = system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()) == 0;
+  return made ? dir : std::string();
+}
+
+/// Starts the program in `dir` with `args` (output in out.txt and err.txt there),
+/// waits for the window titled as the plugin titles it and gives it the keyboard
+/// (there is no window manager). The window's X id, or "" when none appeared.
+std::string start_program(ChildProcess& program, const std::string& dir,
+                          const std::vector<std::string>& args) {
+  if (!program.start(program_path(), args, dir, dir + "/out.txt", dir + "/err.txt")) return "";
+  const std::string id = command_output("timeout 30 xdotool search --sync --name '^multi-viewer$'");
+  if (id.empty()) return "";
+  const std::string window = id.substr(0, id.find('\n'));
+  xdotool("windowfocus --sync " + window);
+  return window;
+}
+
 // ---- the test ------------------------------------------------------------------
 
 TEST(ProgramWindow, PickAddWriteSolveAndQuit) {
-  if (system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+  if (screen_tools_missing())
     GTEST_SKIP() << "xdotool and xwd (x11-apps) are needed: bash scripts/install-deps.sh";
-  const std::string dir = ::testing::TempDir() + "program_window_test";
-  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string dir = fresh_dir("program_window_test");
+  ASSERT_FALSE(dir.empty());
   const std::string examples = std::string(CT_SOURCE_DIR) + "/examples/";
   const std::string cons = dir + "/pairs.cons";
   ASSERT_EQ(system(("cp '" + examples + "blob_star.cons' '" + cons + "'").c_str()), 0);
@@ -228,17 +255,11 @@ TEST(ProgramWindow, PickAddWriteSolveAndQuit) {
   const std::string shot = dir + "/screen.xwd";
 
   ChildProcess program;
-  ASSERT_TRUE(program.start(program_path(),
-                            {examples + "blob.obj", examples + "star.obj", cons},
-                            dir, dir + "/out.txt", dir + "/err.txt"));
-
   // The window appears with the title the plugin gives it.
-  const std::string id = command_output("timeout 30 xdotool search --sync --name '^multi-viewer$'");
-  ASSERT_FALSE(id.empty()) << "no window titled multi-viewer; stderr:\n"
-                           << read_text(dir + "/err.txt");
-  const std::string window = id.substr(0, id.find('\n'));
-  // There is no window manager: give the window the keyboard explicitly.
-  EXPECT_TRUE(xdotool("windowfocus --sync " + window));
+  const std::string window =
+      start_program(program, dir, {examples + "blob.obj", examples + "star.obj", cons});
+  ASSERT_FALSE(window.empty()) << "no window titled multi-viewer; stderr:\n"
+                               << read_text(dir + "/err.txt");
 
   // Both halves show a mesh on the background colour; the corners are background.
   // The first frames of a slow (instrumented) build may come before the views
@@ -343,22 +364,21 @@ bool red_centre(const Screen& s, int x, int y, int r, int least, double& cx, dou
 }
 
 TEST(ProgramWindow, PickAfterTurningAndZoomingTakesTheVertexUnderTheCursor) {
-  if (system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+  if (screen_tools_missing())
     GTEST_SKIP() << "xdotool and xwd (x11-apps) are needed: bash scripts/install-deps.sh";
-  const std::string dir = ::testing::TempDir() + "program_window_turn_test";
-  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string dir = fresh_dir("program_window_turn_test");
+  ASSERT_FALSE(dir.empty());
   const std::string examples = std::string(CT_SOURCE_DIR) + "/examples/";
   const std::string shot = dir + "/screen.xwd";
 
   // No marker pairs: the only points on the screen are the picks.
   ChildProcess program;
-  ASSERT_TRUE(program.start(program_path(),
-                            {examples + "blob.obj", examples + "star.obj", dir + "/none.cons"},
-                            dir, dir + "/out.txt", dir + "/err.txt"));
-  const std::string id = command_output("timeout 30 xdotool search --sync --name '^multi-viewer$'");
-  ASSERT_FALSE(id.empty()) << "no window titled multi-viewer; stderr:\n"
-                           << read_text(dir + "/err.txt");
-  EXPECT_TRUE(xdotool("windowfocus --sync " + id.substr(0, id.find('\n'))));
+  ASSERT_FALSE(
+      start_program(program, dir,
+                    {examples + "blob.obj", examples + "star.obj", dir + "/none.cons"})
+          .empty())
+      << "no window titled multi-viewer; stderr:\n"
+      << read_text(dir + "/err.txt");
   // The first picture that stays the same for a while, with both meshes in it.
   Screen s, before;
   int star_before = 0;
@@ -441,20 +461,18 @@ std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 // W (through the picking plugin) shows and hides the menu; a cursor that leaves
 // the shown menu in one move is where P picks and where a drag starts.
 TEST(ProgramWindow, WShowsTheMenuAndTheCursorLeavingItIsNotLost) {
-  if (system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+  if (screen_tools_missing())
     GTEST_SKIP() << "xdotool and xwd (x11-apps) are needed: bash scripts/install-deps.sh";
-  const std::string dir = ::testing::TempDir() + "program_window_menu_test";
-  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string dir = fresh_dir("program_window_menu_test");
+  ASSERT_FALSE(dir.empty());
   const std::string examples = std::string(CT_SOURCE_DIR) + "/examples/";
   const std::string shot = dir + "/screen.xwd";
   ChildProcess program;
-  ASSERT_TRUE(program.start(program_path(),
-                            {examples + "blob.obj", examples + "star.obj",
-                             examples + "blob_star.cons"},
-                            dir, dir + "/out.txt", dir + "/err.txt"));
-  const std::string id = command_output("timeout 30 xdotool search --sync --name '^multi-viewer$'");
-  ASSERT_FALSE(id.empty()) << read_text(dir + "/err.txt");
-  EXPECT_TRUE(xdotool("windowfocus --sync " + id.substr(0, id.find('\n'))));
+  ASSERT_FALSE(start_program(program, dir,
+                             {examples + "blob.obj", examples + "star.obj",
+                              examples + "blob_star.cons"})
+                   .empty())
+      << read_text(dir + "/err.txt");
   Screen s;
   ASSERT_TRUE(wait_for_screen(shot, 30, s, [](const Screen& sc) {
     int n0 = 0, n1 = 0;
