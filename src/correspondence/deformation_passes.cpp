@@ -68,7 +68,8 @@ void apply_deformation(gx_MeshData& src, const gx_MeshData& tgt, const gx_PairLi
   }
 }
 
-bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double w_closest,
+bool gx_CorrespondenceData::solve_system(gx_NormalEquations& normal_eqs,
+                                         const gx_PairList& closest_pts, double w_closest,
                                          gx_Vectors3& X, std::string& reason) {
   gx_SolveProfile* profile = gx_solve_profile();
   gx_SystemTimes* times =
@@ -78,8 +79,6 @@ bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double 
                                   w_closest > 0.0 ? &closest_pts : nullptr)) {
     return false;
   }
-  if (!normal_eqs) normal_eqs = std::make_shared<gx_NormalEquations>();
-
   auto start = Clock::now();
   std::vector<gx_Matrix34d> tranformation_coefs;
   std::vector<Eigen::Matrix3d> C;
@@ -93,20 +92,20 @@ bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double 
   StopWatch timer;
   timer.start();
   start = Clock::now();
-  const bool kept = normal_eqs->set_structure(src_mesh.F, adj_faces, vertex_types);
+  const bool kept = normal_eqs.set_structure(src_mesh.F, adj_faces, vertex_types);
   if (times != nullptr && !kept) times->pattern = seconds_since(start);
   start = Clock::now();
-  normal_eqs->clear_values();
-  normal_eqs->add_smoothness(tranformation_coefs, C, w_smooth);
-  normal_eqs->add_identity(tranformation_coefs, C, w_identity);
-  normal_eqs->add_closest(tgt_mesh, closest_pts, w_closest);
+  normal_eqs.clear_values();
+  normal_eqs.add_smoothness(tranformation_coefs, C, w_smooth);
+  normal_eqs.add_identity(tranformation_coefs, C, w_identity);
+  normal_eqs.add_closest(tgt_mesh, closest_pts, w_closest);
   if (times != nullptr) times->fill = seconds_since(start);
 
-  const bool solved = normal_eqs->factorize(reason) && normal_eqs->solve(X, reason);
+  const bool solved = normal_eqs.factorize(reason) && normal_eqs.solve(X, reason);
   if (times != nullptr) {
-    times->analysis = normal_eqs->last_analysis_seconds;
-    times->factorization = normal_eqs->last_factorization_seconds;
-    times->solves = normal_eqs->last_solve_seconds;
+    times->analysis = normal_eqs.last_analysis_seconds;
+    times->factorization = normal_eqs.last_factorization_seconds;
+    times->solves = normal_eqs.last_solve_seconds;
   }
   if (!solved) return false;
   timer.stop();
@@ -115,6 +114,16 @@ bool gx_CorrespondenceData::solve_system(const gx_PairList& closest_pts, double 
 }
 
 bool gx_CorrespondenceData::solve_phase1() {
+  gx_NormalEquations normal_eqs;
+  return run_phase1(normal_eqs);
+}
+
+bool gx_CorrespondenceData::solve_phase2() {
+  gx_NormalEquations normal_eqs;
+  return run_phase2(normal_eqs);
+}
+
+bool gx_CorrespondenceData::run_phase1(gx_NormalEquations& normal_eqs) {
   std::cout << "solve Phase1...\n" << std::flush;
   std::string reason;
   if (!check_solve_input(*this, reason) || !check_weights(*this, reason)) {
@@ -123,7 +132,7 @@ bool gx_CorrespondenceData::solve_phase1() {
   }
   gx_SystemTimes* times = new_system_times();
   gx_Vectors3 X;
-  if (!solve_system(gx_PairList(), 0.0, X, reason)) {
+  if (!solve_system(normal_eqs, gx_PairList(), 0.0, X, reason)) {
     report_solve_failure("phase 1", reason);
     return false;
   }
@@ -134,7 +143,7 @@ bool gx_CorrespondenceData::solve_phase1() {
   return true;
 }
 
-bool gx_CorrespondenceData::solve_phase2() {
+bool gx_CorrespondenceData::run_phase2(gx_NormalEquations& normal_eqs) {
   gx_PairList closest_pts;
   closest_pts.reserve(vertex_types.n_free);
   std::printf("solve Phase2...\ndo closest point iteration...");
@@ -185,7 +194,7 @@ bool gx_CorrespondenceData::solve_phase2() {
     std::fflush(stdout);
 
     gx_Vectors3 X;
-    if (!solve_system(closest_pts, weight, X, reason)) {
+    if (!solve_system(normal_eqs, closest_pts, weight, X, reason)) {
       char where[64];
       std::snprintf(where, sizeof where, "phase 2 (pass with weight %f)", weight);
       report_solve_failure(where, reason);

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +97,9 @@ class gx_CorrespondenceData {
   /// solve_phase2) or a system turns out singular; src_mesh then keeps the
   /// positions it had before that system and no triangle pairs are added. A
   /// closest-point schedule that solve_phase2 would refuse is refused before
-  /// phase 1 runs, so src_mesh stays as set up.
+  /// phase 1 runs, so src_mesh stays as set up. The normal equations of the
+  /// solve (pattern, analysis, factor) serve both phases and are released
+  /// before the triangle correspondence; the object keeps nothing of them.
   bool solve();
 
   // ---- face frames and coefficients ----------------------------------------
@@ -166,6 +167,8 @@ class gx_CorrespondenceData {
                            gx_Vectors3& X) const;
 
   // ---- deformation passes -------------------------------------------------
+  // Called on its own, each phase analyses and factorizes its systems with
+  // normal equations of its own, released when it returns.
   /// Phase 1: smoothness and identity rows with the markers fixed, solved
   /// once and applied to src_mesh. Checks first that the input can be read
   /// (both meshes have vertices, three columns, finite coordinates and face
@@ -199,17 +202,20 @@ class gx_CorrespondenceData {
                          const gx_VertexTypeTable& vertex_types,
                          std::vector<gx_Matrix34d>& tranformation_coefs,
                          std::vector<Eigen::Matrix3d>& C) const;
+  /// solve_phase1 and solve_phase2 on the normal equations of the running
+  /// solve: `solve` owns them for its length and hands them to both phases,
+  /// so that their pattern and symbolic analysis serve every system; a phase
+  /// called on its own uses fresh ones of its own.
+  bool run_phase1(gx_NormalEquations& normal_eqs);
+  bool run_phase2(gx_NormalEquations& normal_eqs);
   /// Builds and solves one system on the current source positions: the
   /// smoothness and identity rows, plus one closest-point row of weight
   /// w_closest per pair of closest_pts. Checks first that every free vertex's
   /// position is determined (a vertex with a closest pair of positive weight
   /// counts as fixed). Prints the "solve time " line on success; returns false
   /// with a one-line reason otherwise (X unchanged).
-  bool solve_system(const gx_PairList& closest_pts, double w_closest, gx_Vectors3& X,
-                    std::string& reason);
-  /// The normal equations of the running solve: their pattern and symbolic
-  /// analysis serve every system of one solve.
-  std::shared_ptr<gx_NormalEquations> normal_eqs;
+  bool solve_system(gx_NormalEquations& normal_eqs, const gx_PairList& closest_pts,
+                    double w_closest, gx_Vectors3& X, std::string& reason);
 };
 
 // ---- functions of the solver module that take no object -------------------

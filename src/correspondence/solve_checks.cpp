@@ -178,7 +178,7 @@ bool check_closest_schedule(const gx_CorrespondenceData& data, std::string& reas
   }
   if (!(end > begin)) return true;  // no pass runs
   if (!(step > 0.0)) {
-    reason = "the closest-point weight step " + std::to_string(step) +
+    reason = "the closest-point weight step " + number(step) +
              " is not positive, so the passes would never end";
     return false;
   }

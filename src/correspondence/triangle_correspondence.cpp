@@ -47,9 +47,13 @@ bool gx_CorrespondenceData::solve() {
     }
     return false;
   }
-  normal_eqs.reset();
-  const bool solved = solve_phase1() && solve_phase2();
-  normal_eqs.reset();
+  bool solved = false;
+  {
+    // One set of normal equations for both phases, released before the
+    // triangle correspondence.
+    gx_NormalEquations normal_eqs;
+    solved = run_phase1(normal_eqs) && run_phase2(normal_eqs);
+  }
   if (solved) {
     const auto correspondence_start = Clock::now();
     compute_triangle_correspondence();

@@ -193,7 +193,7 @@ TEST(Phase2, AStepThatIsNotPositiveStopsBeforeTheFirstPass) {
   EXPECT_FALSE(d.solve_phase2());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "solve Phase2...\ndo closest point iteration...\n"
-            "solve failed in phase 2: the closest-point weight step 0.000000 is not positive, so "
+            "solve failed in phase 2: the closest-point weight step 0 is not positive, so "
             "the passes would never end\n");
   EXPECT_EQ(d.src_mesh.V, before);
 }

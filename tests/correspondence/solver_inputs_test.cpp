@@ -405,16 +405,24 @@ std::vector<Case> cases() {
         EXPECT_NE(out.find("current weight: 0.000000\n"), std::string::npos) << out;
         EXPECT_NE(out.find("current weight: 90.000000\n"), std::string::npos) << out;
       });
-  const std::pair<const char*, double> bad_step[] = {
-      {"NaN", nan}, {"Zero", 0.0}, {"Negative", -10.0}, {"MinusInfinite", -inf}};
+  // The step as the other weight messages write a number (%g, "nan").
+  const struct {
+    const char* name;
+    double value;
+    const char* text;
+  } bad_step[] = {{"NaN", nan, "nan"},
+                  {"MinusNaN", -nan, "nan"},
+                  {"Zero", 0.0, "0"},
+                  {"Negative", -10.0, "-10"},
+                  {"MinusInfinite", -inf, "-inf"}};
   for (const auto& w : bad_step) {
-    const double value = w.second;
+    const double value = w.value;
     fail(
-        std::string("ClosestStep") + w.first,
+        std::string("ClosestStep") + w.name,
         [value] {
           return with_weights([value](gx_CorrespondenceData& d) { d.w_closest_step = value; });
         },
-        p2 + "the closest-point weight step " + std::to_string(value) +
+        p2 + "the closest-point weight step " + w.text +
             " is not positive, so the passes would never end");
   }
   fail(
