@@ -29,8 +29,10 @@ function(ct_folder_tests)
       CT_BINARY_DIR="${PROJECT_BINARY_DIR}")
     ct_warnings(${_name})
     if(_name MATCHES "_window_test$")
+      # -noreset: Xvfb would otherwise reset when a test closes its last
+      # connection, and the next test's window could not reach the display.
       add_test(NAME ${_name}
-        COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${_name}>
+        COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${_name}>
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${_name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
       if(CT_SANITIZE OR CT_BUILD_FUZZERS)

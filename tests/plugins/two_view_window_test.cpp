@@ -63,7 +63,7 @@ class TwoViewWindow : public PickFixture {
   void launch() {
     viewer.core.lighting_factor = 0;
     viewer.core.show_lines = false;
-    ASSERT_TRUE(viewer.launch_init()) << "no OpenGL 3.2 window (run under xvfb-run)";
+    ASSERT_TRUE(viewer.launch_init()) << viewer.launch_failure;
   }
 
   /// Draws one frame and reads it back before the buffers are swapped.

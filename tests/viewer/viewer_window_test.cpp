@@ -235,7 +235,7 @@ TEST(ViewerWindow, MeshInTwoViewportsWithOverlayPointAndMenu) {
   viewer.core.show_lines = false;
   viewer.core.point_size = 20;
 
-  ASSERT_TRUE(viewer.launch_init());
+  ASSERT_TRUE(viewer.launch_init()) << viewer.launch_failure;
   viewer.ngui->setVisible(false);
   viewer.draw();
   const Eigen::Vector4f& bg = viewer.core.background_color;
@@ -336,7 +336,7 @@ TEST(ViewerWindow, TheMenuAppearsAfterWWithoutFurtherInput) {
     if (key == 'W') v.ngui->setVisible(!v.ngui->getVisible());
     return false;
   };
-  ASSERT_TRUE(viewer.launch_init());
+  ASSERT_TRUE(viewer.launch_init()) << viewer.launch_failure;
   viewer.ngui->setVisible(false);
   for (int frame = 0; frame < 3; ++frame) viewer.launch_rendering(false);
   const Eigen::Vector4f bg = viewer.core.background_color;
@@ -366,7 +366,7 @@ TEST(ViewerWindow, AMenuCheckboxShowsItsChangeWithoutFurtherInput) {
   viewer.data.set_colors(Eigen::RowVector3d(1, 0, 0));
   viewer.core.lighting_factor = 0;
   viewer.core.show_lines = false;
-  ASSERT_TRUE(viewer.launch_init());
+  ASSERT_TRUE(viewer.launch_init()) << viewer.launch_failure;
   for (int frame = 0; frame < 3; ++frame) viewer.launch_rendering(false);
   glFinish();
   ASSERT_TRUE(near(shown_row(400, 640, 641).at(0), 1, 0, 0)) << "no red square to start with";
