@@ -129,8 +129,7 @@ bool corres_pick_plugin::add_pair() {
   if (pending_pair.first < 0 || pending_pair.second < 0) return false;
   const int n = static_cast<int>(corres_cons.size());
   if (n > 0) {
-    set_point_color(0, current_pair, kBlue[0], kBlue[1], kBlue[2]);
-    set_point_color(1, current_pair, kBlue[0], kBlue[1], kBlue[2]);
+    set_pair_color(current_pair, kBlue);
   }
   resize_points(n + 1);
   set_point(0, n, pending_pair.first, kYellow[0], kYellow[1], kYellow[2]);
@@ -168,10 +167,7 @@ bool corres_pick_plugin::undo_pair() {
   if (current_pair >= n) {
     // The current pair went with it: the new last pair takes its place.
     current_pair = n > 0 ? n - 1 : 0;
-    if (n > 0) {
-      set_point_color(0, current_pair, kYellow[0], kYellow[1], kYellow[2]);
-      set_point_color(1, current_pair, kYellow[0], kYellow[1], kYellow[2]);
-    }
+    if (n > 0) set_pair_color(current_pair, kYellow);
   }
   mark_points_dirty(0);
   mark_points_dirty(1);
@@ -179,10 +175,8 @@ bool corres_pick_plugin::undo_pair() {
 }
 
 void corres_pick_plugin::select_pair(int from, int to) {
-  for (int view = 0; view < 2; ++view) {
-    set_point_color(view, from, kBlue[0], kBlue[1], kBlue[2]);
-    set_point_color(view, to, kYellow[0], kYellow[1], kYellow[2]);
-  }
+  set_pair_color(from, kBlue);
+  set_pair_color(to, kYellow);
   mark_points_dirty(0);
   mark_points_dirty(1);
 }
@@ -230,6 +224,10 @@ void corres_pick_plugin::set_point(int view, int row, int vid, double r, double 
 
 void corres_pick_plugin::set_point_color(int view, int row, double r, double g, double b) {
   subviews[view].data.points.row(row).tail<3>() << r, g, b;
+}
+
+void corres_pick_plugin::set_pair_color(int row, const double rgb[3]) {
+  for (int view = 0; view < 2; ++view) set_point_color(view, row, rgb[0], rgb[1], rgb[2]);
 }
 
 void corres_pick_plugin::resize_points(int rows) {

@@ -81,6 +81,8 @@ class corres_pick_plugin : public MulTiViewerPlugin {
   void set_point(int view, int row, int vid, double r, double g, double b);
   /// Sets the colour of row `row` of view `view`'s points.
   void set_point_color(int view, int row, double r, double g, double b);
+  /// Sets the colour (r, g, b) of pair `row`'s points in both views.
+  void set_pair_color(int row, const double rgb[3]);
   /// Resizes both views' points to `rows` rows, keeping the leading ones.
   void resize_points(int rows);
   /// Prints the current pair as "source, target".
