@@ -5,14 +5,19 @@
 // builders.
 //
 //   solver_bench [--case cat-lion|25k|100k|200k|300k|400k] [--literal] [--blas-threads N]
-//                [--runs R] [--compare]
+//                [--cholmod-threads N] [--runs R] [--compare] [--busy N]
 //
 // --compare runs both paths once and prints the largest vertex difference
 // relative to the bounding-box diagonal. Peak memory is that of the process,
-// so compare the paths in separate runs.
+// so compare the paths in separate runs. --busy N runs the solves beside N
+// processes that keep a core busy each (as on a machine shared with other
+// work). Each run's CPU time is that of the whole process, all threads.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <Eigen/CholmodSupport>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "../tests/correspondence/generated_meshes.h"
+#include "cholmod_threads.h"
 #include "closest_points.h"
 #include "corres_cons_file.h"
 #include "gx_CorrespondenceData.h"
@@ -48,6 +54,40 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
+
+/// User and system time of the whole process (every thread), in seconds.
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+/// Processes that keep one core busy each for the life of the object.
+class BusyProcesses {
+ public:
+  explicit BusyProcesses(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the bench
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) children.push_back(pid);
+    }
+  }
+  ~BusyProcesses() {
+    for (const pid_t pid : children) kill(pid, SIGKILL);
+    for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+  }
+  BusyProcesses(const BusyProcesses&) = delete;
+  BusyProcesses& operator=(const BusyProcesses&) = delete;
+  int count() const { return static_cast<int>(children.size()); }
+
+ private:
+  std::vector<pid_t> children;
+};
 
 struct Input {
   std::string name;
@@ -128,6 +168,7 @@ struct Row {
 struct Run {
   std::vector<Row> systems;
   double tree_normals = 0, correspondence = 0, total = 0;
+  double cpu = 0;  ///< process CPU time of the whole solve
   bool ok = true;
   Eigen::MatrixXd V;
 };
@@ -185,6 +226,7 @@ bool literal_system(gx_CorrespondenceData& d, const gx_PairList* closest, double
 
 Run literal_solve(gx_CorrespondenceData& d) {
   Run run;
+  const double cpu_start = process_cpu_seconds();
   const auto start = Clock::now();
   run.systems.emplace_back();
   run.ok = literal_system(d, nullptr, 0.0, run.systems.back());
@@ -216,21 +258,25 @@ Run literal_solve(gx_CorrespondenceData& d) {
     run.correspondence = since(t);
   }
   run.total = since(start);
+  run.cpu = process_cpu_seconds() - cpu_start;
   run.V = d.src_mesh.V;
   return run;
 }
 
 // ---- the solver's own path ------------------------------------------------
 
-Run fast_solve(gx_CorrespondenceData& d, int blas_threads) {
+Run fast_solve(gx_CorrespondenceData& d, int blas_threads, int cholmod_threads) {
   gx_SolveProfile profile;
   profile.blas_threads = blas_threads;
+  profile.cholmod_threads = cholmod_threads;
   gx_solve_profile() = &profile;
   Run run;
+  const double cpu_start = process_cpu_seconds();
   {
     QuietStdout quiet;
     run.ok = d.solve();
   }
+  run.cpu = process_cpu_seconds() - cpu_start;
   gx_solve_profile() = nullptr;
   for (const auto& s : profile.systems) {
     Row row;
@@ -253,6 +299,12 @@ Run fast_solve(gx_CorrespondenceData& d, int blas_threads) {
 }
 
 // ---- report -----------------------------------------------------------------
+
+std::string cholmod_threads_text(int threads) {
+  if (threads < 1) return "(OpenMP setting as it is)";
+  if (threads > 1) return "(CHOLMOD's team as built)";
+  return "1";
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -305,6 +357,9 @@ void report(const std::string& title, const std::vector<Run>& runs) {
   std::printf("total solve %.3f s (runs:", med([](const Run& r) { return r.total; }));
   for (const auto& r : runs) std::printf(" %.3f", r.total);
   std::printf("), peak RSS %.0f MB\n", peak_rss_mb());
+  std::printf("process CPU %.3f s (runs:", med([](const Run& r) { return r.cpu; }));
+  for (const auto& r : runs) std::printf(" %.3f = %.0f %%", r.cpu, 100.0 * r.cpu / r.total);
+  std::printf(")\n");
 }
 
 }  // namespace
@@ -312,7 +367,7 @@ void report(const std::string& title, const std::vector<Run>& runs) {
 int main(int argc, char** argv) {
   std::string name = "25k";
   bool literal = false, compare = false;
-  int runs = 3, blas_threads = 1;
+  int runs = 3, blas_threads = 1, cholmod_threads = 0, busy = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--case" && i + 1 < argc)
@@ -325,11 +380,18 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--blas-threads" && i + 1 < argc)
       blas_threads = std::atoi(argv[++i]);
+    else if (arg == "--cholmod-threads" && i + 1 < argc)
+      cholmod_threads = std::atoi(argv[++i]);
+    else if (arg == "--busy" && i + 1 < argc)
+      busy = std::max(0, std::atoi(argv[++i]));
     else {
       std::fprintf(
           stderr,
           "usage: %s [--case cat-lion|25k|100k|200k|300k|400k] [--literal] [--compare] "
-          "[--runs R] [--blas-threads N (0: the solver's own choice, -1: the BLAS default)]\n",
+          "[--runs R] [--blas-threads N (0: the solver's own choice, -1: the BLAS default)] "
+          "[--cholmod-threads N (0: the solver's own choice, 1: one thread, above 1: CHOLMOD's "
+          "team as built, -1: the OpenMP setting as it is)] "
+          "[--busy N (processes that keep a core busy each)]\n",
           argv[0]);
       return 2;
     }
@@ -347,6 +409,14 @@ int main(int argc, char** argv) {
       name.c_str(), static_cast<int>(in.src.V.rows()), static_cast<int>(in.src.F.rows()),
       static_cast<int>(in.tgt.V.rows()), static_cast<int>(in.pairs.size()), unknowns);
 
+  // The plain path calls CHOLMOD itself, with the count the solver would use.
+  const int literal_cholmod_threads =
+      cholmod_threads != 0 ? cholmod_threads : gx_cholmod_threads_for(unknowns);
+  const BusyProcesses busy_processes(busy);
+  if (busy_processes.count() > 0) {
+    std::printf("beside %d busy processes\n", busy_processes.count());
+  }
+
   if (compare) {
     gx_CorrespondenceData a, b;
     set_up(in, a);
@@ -354,10 +424,11 @@ int main(int argc, char** argv) {
     if (blas_threads >= 0) openblas_set_num_threads(blas_threads > 0 ? blas_threads : 1);
     Run plain;
     {
+      const gx_CholmodThreadScope scope(literal_cholmod_threads);
       QuietStdout quiet;
       plain = literal_solve(a);
     }
-    const Run fast = fast_solve(b, blas_threads);
+    const Run fast = fast_solve(b, blas_threads, cholmod_threads);
     if (!plain.ok || !fast.ok) {
       std::printf("a solve failed (plain %d, fast %d)\n", plain.ok, fast.ok);
       return 1;
@@ -377,10 +448,11 @@ int main(int argc, char** argv) {
     set_up(in, d);
     if (literal) {
       if (blas_threads >= 0) openblas_set_num_threads(blas_threads > 0 ? blas_threads : 1);
+      const gx_CholmodThreadScope scope(literal_cholmod_threads);
       QuietStdout quiet;
       results.push_back(literal_solve(d));
     } else {
-      results.push_back(fast_solve(d, blas_threads));
+      results.push_back(fast_solve(d, blas_threads, cholmod_threads));
     }
     if (!results.back().ok) {
       std::printf("the solve failed\n");
@@ -388,7 +460,8 @@ int main(int argc, char** argv) {
     }
   }
   report(std::string(literal ? "plain path" : "solver path") + ", BLAS threads " +
-             (blas_threads > 0 ? std::to_string(blas_threads) : std::string("(solver's choice)")),
+             (blas_threads > 0 ? std::to_string(blas_threads) : std::string("(solver's choice)")) +
+             ", CHOLMOD threads " + cholmod_threads_text(literal_cholmod_threads),
          results);
   return 0;
 }

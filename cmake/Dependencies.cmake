@@ -11,10 +11,14 @@ foreach(_lib cholmod umfpack amd colamd camd ccolamd suitesparseconfig metis)
   list(APPEND _ss_libs ${SS_${_lib}_LIBRARY})
 endforeach()
 find_library(OPENBLAS_LIBRARY openblas REQUIRED)
+# The OpenMP runtime that CHOLMOD's parallel loops run on: the solver sets
+# their thread count through it.
+find_library(GOMP_LIBRARY NAMES libgomp.so.1 gomp REQUIRED)
 find_package(LAPACK REQUIRED)
 add_library(suitesparse INTERFACE)
 target_include_directories(suitesparse SYSTEM INTERFACE ${SUITESPARSE_INCLUDE_DIR})
-target_link_libraries(suitesparse INTERFACE ${_ss_libs} ${OPENBLAS_LIBRARY} ${LAPACK_LIBRARIES} m)
+target_link_libraries(suitesparse INTERFACE
+  ${_ss_libs} ${OPENBLAS_LIBRARY} ${GOMP_LIBRARY} ${LAPACK_LIBRARIES} m)
 
 find_path(NANOFLANN_INCLUDE_DIR nanoflann.hpp REQUIRED)
 add_library(nanoflann_headers INTERFACE)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cholmod_threads.h"
+
 cholmod_common g_cholmod_common;
 cholmod_common* g_cholmod = nullptr;
 
@@ -114,11 +116,14 @@ cholmod_dense* chol_least_squares(cholmod_sparse* A, cholmod_dense* y) {
   cholmod_sparse* AtA = chol_aat_symmetric(A_trans);
   chol_free_sparse(&A_trans);
 
-  cholmod_factor* L = cholmod_analyze(AtA, g_cholmod);
-  cholmod_factorize(AtA, L, g_cholmod);
-  cholmod_dense* x = cholmod_solve(CHOLMOD_A, L, b, g_cholmod);
-
-  cholmod_free_factor(&L, g_cholmod);
+  cholmod_dense* x = nullptr;
+  {
+    const gx_CholmodThreadScope threads(gx_cholmod_threads_for(static_cast<int>(A->ncol)));
+    cholmod_factor* L = cholmod_analyze(AtA, g_cholmod);
+    cholmod_factorize(AtA, L, g_cholmod);
+    x = cholmod_solve(CHOLMOD_A, L, b, g_cholmod);
+    cholmod_free_factor(&L, g_cholmod);
+  }
   chol_free_sparse(&AtA);
   chol_free_dense(&b);
   return x;
@@ -177,7 +182,11 @@ cholmod_dense* umf_least_squares(cholmod_sparse* A, cholmod_dense* y) {
   cholmod_sparse* AtA = chol_aat(A_trans);
   chol_free_sparse(&A_trans);
 
-  cholmod_dense* x = umf_solve(AtA, b);
+  cholmod_dense* x = nullptr;
+  {
+    const gx_CholmodThreadScope threads(gx_cholmod_threads_for(static_cast<int>(A->ncol)));
+    x = umf_solve(AtA, b);
+  }
 
   chol_free_sparse(&AtA);
   chol_free_dense(&b);

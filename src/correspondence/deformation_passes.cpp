@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "StopWatch.h"
+#include "cholmod_threads.h"
 #include "closest_points.h"
 #include "gx_CorrespondenceData.h"
 #include "normal_equations.h"
@@ -114,11 +115,15 @@ bool gx_CorrespondenceData::solve_system(gx_NormalEquations& normal_eqs,
 }
 
 bool gx_CorrespondenceData::solve_phase1() {
+  const int n_unknowns = vertex_types.n_free + static_cast<int>(src_mesh.F.rows());
+  gx_CholmodThreadScope cholmod_threads(gx_cholmod_threads_of_call(n_unknowns));
   gx_NormalEquations normal_eqs;
   return run_phase1(normal_eqs);
 }
 
 bool gx_CorrespondenceData::solve_phase2() {
+  const int n_unknowns = vertex_types.n_free + static_cast<int>(src_mesh.F.rows());
+  gx_CholmodThreadScope cholmod_threads(gx_cholmod_threads_of_call(n_unknowns));
   gx_NormalEquations normal_eqs;
   return run_phase2(normal_eqs);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "StopWatch.h"
+#include "cholmod_threads.h"
 #include "degenerate_faces.h"
 #include "gx_CorrespondenceData.h"
 #include "mesh_indices.h"
@@ -205,6 +206,7 @@ bool gx_CorrespondenceData::solve_least_squares(const gx_Triplets& trips, const 
                                                 int rows, gx_Vectors3& X) const {
   const int n = vertex_types.n_free + static_cast<int>(src_mesh.F.rows());
   if (!system_fits(trips, b, rows, n)) return false;
+  gx_CholmodThreadScope cholmod_threads(gx_cholmod_threads_of_call(n));
   Eigen::SparseMatrix<double> A(rows, n);
   A.setFromTriplets(trips.begin(), trips.end());
 

@@ -29,6 +29,11 @@ struct gx_SolveProfile {
   /// BLAS as it is. Out: the count asked for.
   int blas_threads = 0;
   int blas_threads_used = 0;
+  /// In: threads for CHOLMOD's own parallel loops: 0 lets the solver choose,
+  /// 1 runs them on one thread, above 1 with the team CHOLMOD was built with,
+  /// below 0 leaves the caller's setting. Out: the count asked for.
+  int cholmod_threads = 0;
+  int cholmod_threads_used = 0;
 };
 
 /// The profile that the solver records into; null records nothing.

@@ -8,6 +8,7 @@
 #include <nanoflann.hpp>
 
 #include "blas_threads.h"
+#include "cholmod_threads.h"
 #include "closest_points.h"
 #include "gx_CorrespondenceData.h"
 #include "mesh_indices.h"
@@ -36,6 +37,7 @@ bool gx_CorrespondenceData::solve() {
                           : gx_blas_threads_for(n_unknowns);
   gx_BlasThreadScope blas_threads(threads);
   if (profile != nullptr) profile->blas_threads_used = threads;
+  gx_CholmodThreadScope cholmod_threads(gx_cholmod_threads_of_call(n_unknowns));
 
   // A schedule of passes that would never end is refused before phase 1
   // changes anything.
