@@ -14,12 +14,13 @@ int omp_get_max_active_levels(void);
 
 int gx_cholmod_threads_for(int /*n_unknowns*/) {
   // Measured on an 8-core machine, whole solves with the BLAS on one thread,
-  // CHOLMOD's team of four against one thread (median wall time, process CPU):
-  // alone, 25k unknowns 1.32 s at 285 % against 1.04 s at 100 %, 100k 4.9 s
-  // at 250 % against 4.8 s at 100 %, 400k 26.0-27.1 s against 26.1-27.6 s
-  // (no difference beyond noise). Beside one busy process per core the many
-  // short loops wait for descheduled threads: 25k took 3.2 to 12.7 s against
-  // 1.1 to 1.3 s, 400k 129 s against 32 s.
+  // CHOLMOD's team of four against one thread (median wall time, process CPU).
+  // Alone: 25k unknowns 1.32 s at 285 % against 1.04 s at 100 %, 100k 4.9 s at
+  // 250 % against 4.8 s at 100 %, 400k 26.5 s at 230 % against 27.5 s at
+  // 100 %. Beside one busy process per core the many short loops wait for
+  // descheduled threads: 25k took 2.5 to 12.7 s against 1.0 to 1.4 s, 400k
+  // 129 s against 32 s. One thread gives up at most those 4 % alone and rules
+  // out the losses.
   return 1;
 }
 
