@@ -45,18 +45,11 @@ int thread_count() {
   return count;
 }
 
-/// A sphere to be solved onto a bumped, stretched sphere: 30·f² unknowns,
-/// enough from f = 18 on for CHOLMOD's supernodal factorization.
-gx_CorrespondenceData sphere_setup(int frequency) {
-  using namespace generated_meshes;
-  const double height = 0.1;
-  const gx_MeshData src = geodesic_sphere(frequency);
-  const gx_MeshData tgt = mapped(geodesic_sphere(frequency - 1), example_map(), height);
-  gx_CorrespondenceData d;
-  d.set_corres_cons(markers_to_nearest(src, tgt, example_map(), height, 12));
-  d.set_mesh(src.V, src.F, true);
-  d.set_mesh(tgt.V, tgt.F, false);
-  d.set_w_closest_end(12.0);  // two passes
+/// 12k unknowns, enough for CHOLMOD's supernodal factorization (from about
+/// 10k on), and two closest-point passes.
+gx_CorrespondenceData sphere_setup() {
+  gx_CorrespondenceData d = generated_meshes::sphere_onto_bumped_sphere(20);
+  d.set_w_closest_end(12.0);
   return d;
 }
 
@@ -129,12 +122,12 @@ struct Call {
 };
 
 const Call kCalls[] = {
-    {"solve", [] { return sphere_setup(20).solve(); }},
-    {"solve_phase1", [] { return sphere_setup(20).solve_phase1(); }},
-    {"solve_phase2", [] { return sphere_setup(20).solve_phase2(); }},
+    {"solve", [] { return sphere_setup().solve(); }},
+    {"solve_phase1", [] { return sphere_setup().solve_phase1(); }},
+    {"solve_phase2", [] { return sphere_setup().solve_phase2(); }},
     {"solve_least_squares",
      [] {
-       gx_CorrespondenceData d = sphere_setup(20);
+       gx_CorrespondenceData d = sphere_setup();
        return solve_literal_rows(d);
      }},
     // The solve profile asks the solver to choose.
@@ -142,7 +135,7 @@ const Call kCalls[] = {
      [] {
        gx_SolveProfile profile;
        gx_solve_profile() = &profile;
-       const bool ok = sphere_setup(20).solve() && profile.cholmod_threads_used == 1;
+       const bool ok = sphere_setup().solve() && profile.cholmod_threads_used == 1;
        gx_solve_profile() = nullptr;
        return ok;
      }},

@@ -138,6 +138,20 @@ inline gx_PairList markers_to_nearest(const gx_MeshData& src, const gx_MeshData&
   return pairs;
 }
 
+/// A solver set up to deform a sphere of the given frequency onto a bumped,
+/// stretched sphere of frequency - 1, with 12 markers: 30·f² unknowns, ten
+/// closest-point passes.
+inline gx_CorrespondenceData sphere_onto_bumped_sphere(int frequency) {
+  const double height = 0.1;
+  const gx_MeshData src = geodesic_sphere(frequency);
+  const gx_MeshData tgt = mapped(geodesic_sphere(frequency - 1), example_map(), height);
+  gx_CorrespondenceData d;
+  d.set_corres_cons(markers_to_nearest(src, tgt, example_map(), height, 12));
+  d.set_mesh(src.V, src.F, true);
+  d.set_mesh(tgt.V, tgt.F, false);
+  return d;
+}
+
 /// Length of the diagonal of the bounding box of the rows of V.
 inline double bounding_box_diagonal(const Eigen::MatrixXd& V) {
   return (V.colwise().maxCoeff() - V.colwise().minCoeff()).norm();

@@ -30,19 +30,8 @@ struct PublicMembers {
   std::vector<gx_CorrespondenceData::gx_TrianglePair> tri_pairs;
 };
 
-/// A sphere solved onto a bumped, stretched sphere of another resolution:
-/// about 3000 unknowns, ten closest-point passes.
-gx_CorrespondenceData sphere_setup() {
-  using namespace generated_meshes;
-  const double height = 0.1;
-  const gx_MeshData src = geodesic_sphere(10);
-  const gx_MeshData tgt = mapped(geodesic_sphere(9), example_map(), height);
-  gx_CorrespondenceData d;
-  d.set_corres_cons(markers_to_nearest(src, tgt, example_map(), height, 12));
-  d.set_mesh(src.V, src.F, true);
-  d.set_mesh(tgt.V, tgt.F, false);
-  return d;
-}
+/// About 3000 unknowns, ten closest-point passes.
+gx_CorrespondenceData sphere_setup() { return generated_meshes::sphere_onto_bumped_sphere(10); }
 
 /// Bytes the process holds from malloc (small chunks and mapped ones).
 std::size_t heap_in_use() {
